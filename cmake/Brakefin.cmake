@@ -1,0 +1,23 @@
+# Helpers shared by every layer's CMakeLists.
+
+# A layer library holds every source under its folder. New files need no CMake edit.
+function(brakefin_layer name dir)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp")
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${name} PRIVATE brakefin_flags)
+endfunction()
+
+# Component types register themselves from static initialisers, so layer libraries are linked
+# whole: otherwise the linker drops registrations that nothing references by name.
+function(brakefin_link_layers target)
+    foreach(layer IN LISTS ARGN)
+        get_target_property(type ${layer} TYPE)
+        if(type STREQUAL "STATIC_LIBRARY")
+            target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${layer}>")
+        else()
+            target_link_libraries(${target} PRIVATE ${layer})
+        endif()
+    endforeach()
+    target_link_libraries(${target} PRIVATE brakefin_flags)
+endfunction()

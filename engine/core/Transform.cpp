@@ -1,0 +1,267 @@
+#include "engine/core/Transform.h"
+
+#include <algorithm>
+
+#include "engine/core/Log.h"
+#include "engine/core/Math.h"
+#include "engine/core/World.h"
+#include "engine/resources/Fields.h"
+
+namespace Engine {
+
+void Transform::MarkDirty() {
+    hasChanged = true;
+    ++stamp;
+    worldDirty = true;
+    for (Transform* child : children) child->MarkDirty();
+}
+
+void Transform::UpdateWorld() const {
+    if (!worldDirty) return;
+    if (parentTransform) {
+        parentTransform->UpdateWorld();
+        const glm::vec3& ps = parentTransform->worldScl;
+        worldPos = parentTransform->worldPos + parentTransform->worldRot * (ps * localPos);
+        worldRot = glm::normalize(parentTransform->worldRot * localRot);
+        worldScl = ps * localScl;
+    } else {
+        worldPos = localPos;
+        worldRot = localRot;
+        worldScl = localScl;
+    }
+    worldDirty = false;
+}
+
+void Transform::SetLocalPosition(const glm::vec3& value) {
+    localPos = value;
+    MarkDirty();
+}
+
+void Transform::SetLocalRotation(const glm::quat& value) {
+    localRot = glm::normalize(value);
+    MarkDirty();
+}
+
+void Transform::SetLocalScale(const glm::vec3& value) {
+    localScl = value;
+    MarkDirty();
+}
+
+void Transform::SetLocalPositionAndRotation(const glm::vec3& position, const glm::quat& rotation) {
+    localPos = position;
+    localRot = glm::normalize(rotation);
+    MarkDirty();
+}
+
+glm::vec3 Transform::localEulerAngles() const { return Math::ToEuler(localRot); }
+void Transform::SetLocalEulerAngles(const glm::vec3& degrees) { SetLocalRotation(Math::Euler(degrees)); }
+
+glm::vec3 Transform::position() const {
+    UpdateWorld();
+    return worldPos;
+}
+
+glm::quat Transform::rotation() const {
+    UpdateWorld();
+    return worldRot;
+}
+
+glm::vec3 Transform::lossyScale() const {
+    UpdateWorld();
+    return worldScl;
+}
+
+void Transform::SetPosition(const glm::vec3& value) {
+    localPos = parentTransform ? parentTransform->InverseTransformPoint(value) : value;
+    MarkDirty();
+}
+
+void Transform::SetRotation(const glm::quat& value) {
+    localRot = parentTransform ? glm::normalize(glm::inverse(parentTransform->rotation()) * value) : glm::normalize(value);
+    MarkDirty();
+}
+
+void Transform::SetPositionAndRotation(const glm::vec3& position, const glm::quat& rotation) {
+    if (parentTransform) {
+        localPos = parentTransform->InverseTransformPoint(position);
+        localRot = glm::normalize(glm::inverse(parentTransform->rotation()) * rotation);
+    } else {
+        localPos = position;
+        localRot = glm::normalize(rotation);
+    }
+    MarkDirty();
+}
+
+glm::vec3 Transform::eulerAngles() const { return Math::ToEuler(rotation()); }
+void Transform::SetEulerAngles(const glm::vec3& degrees) { SetRotation(Math::Euler(degrees)); }
+
+glm::vec3 Transform::forward() const { return rotation() * Math::kForward; }
+glm::vec3 Transform::right() const { return rotation() * Math::kRight; }
+glm::vec3 Transform::up() const { return rotation() * Math::kUp; }
+
+void Transform::SetForward(const glm::vec3& direction) {
+    if (Math::Normalize(direction) == glm::vec3(0.0f)) return;
+    SetRotation(Math::LookRotation(direction, Math::kUp));
+}
+
+glm::mat4 Transform::localToWorldMatrix() const {
+    UpdateWorld();
+    glm::mat4 m = glm::mat4_cast(worldRot);
+    m[0] *= worldScl.x;
+    m[1] *= worldScl.y;
+    m[2] *= worldScl.z;
+    m[3] = glm::vec4(worldPos, 1.0f);
+    return m;
+}
+
+glm::mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+
+glm::vec3 Transform::TransformPoint(const glm::vec3& point) const {
+    UpdateWorld();
+    return worldPos + worldRot * (worldScl * point);
+}
+
+glm::vec3 Transform::InverseTransformPoint(const glm::vec3& point) const {
+    UpdateWorld();
+    glm::vec3 local = glm::inverse(worldRot) * (point - worldPos);
+    return {worldScl.x != 0.0f ? local.x / worldScl.x : 0.0f, worldScl.y != 0.0f ? local.y / worldScl.y : 0.0f,
+            worldScl.z != 0.0f ? local.z / worldScl.z : 0.0f};
+}
+
+glm::vec3 Transform::TransformDirection(const glm::vec3& direction) const { return rotation() * direction; }
+
+glm::vec3 Transform::InverseTransformDirection(const glm::vec3& direction) const {
+    return glm::inverse(rotation()) * direction;
+}
+
+glm::vec3 Transform::TransformVector(const glm::vec3& vector) const {
+    UpdateWorld();
+    return worldRot * (worldScl * vector);
+}
+
+glm::vec3 Transform::InverseTransformVector(const glm::vec3& vector) const {
+    UpdateWorld();
+    glm::vec3 local = glm::inverse(worldRot) * vector;
+    return {worldScl.x != 0.0f ? local.x / worldScl.x : 0.0f, worldScl.y != 0.0f ? local.y / worldScl.y : 0.0f,
+            worldScl.z != 0.0f ? local.z / worldScl.z : 0.0f};
+}
+
+void Transform::Translate(const glm::vec3& offset, bool worldSpace) {
+    SetPosition(position() + (worldSpace ? offset : TransformDirection(offset)));
+}
+
+void Transform::Rotate(const glm::vec3& eulerDegrees, bool worldSpace) {
+    glm::quat delta = Math::Euler(eulerDegrees);
+    if (worldSpace) SetRotation(delta * rotation());
+    else SetLocalRotation(localRot * delta);
+}
+
+void Transform::LookAt(const glm::vec3& target, const glm::vec3& worldUp) {
+    glm::vec3 direction = target - position();
+    if (Math::Normalize(direction) == glm::vec3(0.0f)) return;
+    SetRotation(Math::LookRotation(direction, worldUp));
+}
+
+Transform* Transform::root() const {
+    const Transform* t = this;
+    while (t->parentTransform) t = t->parentTransform;
+    return const_cast<Transform*>(t);
+}
+
+void Transform::RemoveFromParentList() {
+    auto& list = parentTransform ? parentTransform->children : world()->roots;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
+    if (newParent == parentTransform) return;
+    if (newParent && (newParent == this || newParent->IsChildOf(this))) {
+        Log::Error("cannot parent '" + gameObject()->name + "' under its own descendant", gameObject());
+        return;
+    }
+    if (newParent && newParent->world() != world()) {
+        Log::Error("cannot parent '" + gameObject()->name + "' under an object of another world", gameObject());
+        return;
+    }
+    glm::vec3 keepPosition = position();
+    glm::quat keepRotation = rotation();
+    glm::vec3 keepScale = lossyScale();
+
+    RemoveFromParentList();
+    parentTransform = newParent;
+    (newParent ? newParent->children : world()->roots).push_back(this);
+
+    if (worldPositionStays) {
+        if (newParent) {
+            glm::vec3 parentScale = newParent->lossyScale();
+            localPos = newParent->InverseTransformPoint(keepPosition);
+            localRot = glm::normalize(glm::inverse(newParent->rotation()) * keepRotation);
+            localScl = {parentScale.x != 0.0f ? keepScale.x / parentScale.x : keepScale.x,
+                        parentScale.y != 0.0f ? keepScale.y / parentScale.y : keepScale.y,
+                        parentScale.z != 0.0f ? keepScale.z / parentScale.z : keepScale.z};
+        } else {
+            localPos = keepPosition;
+            localRot = keepRotation;
+            localScl = keepScale;
+        }
+    }
+    MarkDirty();
+    gameObject()->RefreshActiveInHierarchy();
+}
+
+int Transform::GetSiblingIndex() const {
+    const auto& list = parentTransform ? parentTransform->children : world()->roots;
+    auto it = std::find(list.begin(), list.end(), this);
+    return static_cast<int>(it - list.begin());
+}
+
+void Transform::SetSiblingIndex(int index) {
+    auto& list = parentTransform ? parentTransform->children : world()->roots;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    index = std::clamp(index, 0, static_cast<int>(list.size()));
+    list.insert(list.begin() + index, this);
+}
+
+void Transform::SetAsLastSibling() {
+    const auto& list = parentTransform ? parentTransform->children : world()->roots;
+    SetSiblingIndex(static_cast<int>(list.size()));
+}
+
+bool Transform::IsChildOf(const Transform* ancestor) const {
+    for (const Transform* t = this; t; t = t->parentTransform)
+        if (t == ancestor) return true;
+    return false;
+}
+
+Transform* Transform::Find(std::string_view path) const {
+    const Transform* current = this;
+    while (!path.empty() && current) {
+        auto slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        const Transform* next = nullptr;
+        for (Transform* child : current->children)
+            if (child->gameObject()->name == part) {
+                next = child;
+                break;
+            }
+        current = next;
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    }
+    return current == this ? nullptr : const_cast<Transform*>(current);
+}
+
+void Transform::DetachChildren() {
+    while (!children.empty()) children.back()->SetParent(nullptr, true);
+}
+
+void Transform::Describe(Fields& fields) {
+    fields("localPosition", localPos);
+    fields("localRotation", localRot);
+    fields("localScale", localScl);
+    if (fields.IsReading()) {
+        localRot = glm::length(localRot) > Math::kNormalizeEpsilon ? glm::normalize(localRot) : Math::kIdentity;
+        MarkDirty();
+    }
+}
+
+}  // namespace Engine

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/Component.h"
+
+namespace Engine {
+
+/// Position, rotation and scale of a game object relative to its parent, and the hierarchy
+/// itself (parent and ordered children). World-space values are cached and recomputed lazily
+/// after any change above them.
+///
+/// Axes: +X right, +Y up, +Z forward; rotations are unit quaternions, Euler angles in degrees.
+class Transform final : public Component {
+public:
+    Transform() = default;
+
+    glm::vec3 localPosition() const { return localPos; }
+    glm::quat localRotation() const { return localRot; }
+    glm::vec3 localScale() const { return localScl; }
+    void SetLocalPosition(const glm::vec3& value);
+    void SetLocalRotation(const glm::quat& value);
+    void SetLocalScale(const glm::vec3& value);
+    void SetLocalPositionAndRotation(const glm::vec3& position, const glm::quat& rotation);
+    glm::vec3 localEulerAngles() const;
+    void SetLocalEulerAngles(const glm::vec3& degrees);
+
+    glm::vec3 position() const;
+    glm::quat rotation() const;
+    /// Product of the scales down the hierarchy; exact when no rotated parent is scaled unevenly.
+    glm::vec3 lossyScale() const;
+    void SetPosition(const glm::vec3& value);
+    void SetRotation(const glm::quat& value);
+    void SetPositionAndRotation(const glm::vec3& position, const glm::quat& rotation);
+    glm::vec3 eulerAngles() const;
+    void SetEulerAngles(const glm::vec3& degrees);
+
+    glm::vec3 forward() const;
+    glm::vec3 right() const;
+    glm::vec3 up() const;
+    /// Turns the object so `forward` points along `direction` (zero leaves it unchanged).
+    void SetForward(const glm::vec3& direction);
+
+    glm::mat4 localToWorldMatrix() const;
+    glm::mat4 worldToLocalMatrix() const;
+    glm::vec3 TransformPoint(const glm::vec3& point) const;
+    glm::vec3 InverseTransformPoint(const glm::vec3& point) const;
+    /// Rotation only: unaffected by scale.
+    glm::vec3 TransformDirection(const glm::vec3& direction) const;
+    glm::vec3 InverseTransformDirection(const glm::vec3& direction) const;
+    /// Rotation and scale, no translation.
+    glm::vec3 TransformVector(const glm::vec3& vector) const;
+    glm::vec3 InverseTransformVector(const glm::vec3& vector) const;
+
+    void Translate(const glm::vec3& offset, bool worldSpace = false);
+    void Rotate(const glm::vec3& eulerDegrees, bool worldSpace = false);
+    void LookAt(const glm::vec3& target, const glm::vec3& worldUp = {0.0f, 1.0f, 0.0f});
+
+    Transform* parent() const { return parentTransform; }
+    Transform* root() const;
+    /// `worldPositionStays` keeps the world pose (local values change); otherwise the local
+    /// values are kept and the object moves with its new parent.
+    void SetParent(Transform* newParent, bool worldPositionStays = true);
+    int childCount() const { return static_cast<int>(children.size()); }
+    Transform* GetChild(int index) const { return children.at(static_cast<std::size_t>(index)); }
+    const std::vector<Transform*>& Children() const { return children; }
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+    void SetAsLastSibling();
+    bool IsChildOf(const Transform* ancestor) const;
+    /// Child by name; a path "a/b" descends level by level.
+    Transform* Find(std::string_view path) const;
+    void DetachChildren();
+
+    /// Set by every change of this transform or one above it; cleared by whoever consumes it.
+    bool hasChanged = true;
+    /// Bumped on every change of this transform or one above it (never cleared).
+    unsigned changeStamp() const { return stamp; }
+
+    void Describe(Fields& fields) override;
+
+private:
+    friend class World;
+    void MarkDirty();
+    void UpdateWorld() const;
+    void RemoveFromParentList();
+
+    glm::vec3 localPos{0.0f};
+    glm::quat localRot{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 localScl{1.0f};
+    Transform* parentTransform = nullptr;
+    std::vector<Transform*> children;
+    unsigned stamp = 0;
+
+    mutable bool worldDirty = true;
+    mutable glm::vec3 worldPos{0.0f};
+    mutable glm::quat worldRot{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable glm::vec3 worldScl{1.0f};
+};
+
+}  // namespace Engine

@@ -1,0 +1,181 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+
+namespace Engine {
+
+class RoutineScheduler;
+
+/// An engine subsystem that takes part in the frame (physics, input, tweens, rendering). The
+/// world calls each stage on every registered system in registration order.
+class WorldSystem {
+public:
+    virtual ~WorldSystem() = default;
+    /// One physics step of `fixedDeltaTime`, after the components' FixedUpdate: simulate, then
+    /// deliver the step's reports.
+    virtual void Simulate(float /*fixedDeltaTime*/) {}
+    /// Platform input becomes pointer events, before Update.
+    virtual void ProcessInput() {}
+    /// After routines resume: tweens advance.
+    virtual void Animate(float /*deltaTime*/, float /*unscaledDeltaTime*/) {}
+    /// Last stage of the frame; skipped when the world runs headless.
+    virtual void Render() {}
+};
+
+/// The clock state of one world; `Time` reads it from the current world.
+struct Clock {
+    float deltaTime = 0.0f;
+    float unscaledDeltaTime = 0.0f;
+    float fixedDeltaTime = 0.02f;
+    float maximumDeltaTime = 1.0f / 3.0f;
+    float timeScale = 1.0f;
+    double time = 0.0;
+    double unscaledTime = 0.0;
+    double fixedTime = 0.0;
+    double realtimeSinceStartup = 0.0;
+    int frameCount = 0;
+    bool inFixedTimeStep = false;
+};
+
+/// Owns every game object and runs the frame:
+///  1. time: deltaTime = min(elapsed, maximumDeltaTime) * timeScale, frameCount += 1;
+///  2. physics steps while the accumulator holds fixedDeltaTime: components' FixedUpdate
+///     (creation order), systems' Simulate, then pending destroys;
+///  3. systems' ProcessInput;
+///  4. components' Update (creation order), each preceded once by Start;
+///  5. routines whose wait has ended resume;
+///  6. systems' Animate (tweens);
+///  7. components' LateUpdate, then pending destroys;
+///  8. systems' Render, unless headless.
+/// Constructing a world makes it the current one until it is destroyed.
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    /// The most recently constructed live world; the engine's free functions act on it.
+    static World& Current();
+    static bool HasCurrent();
+
+    /// Runs one frame of `elapsedSeconds` of real time.
+    void Frame(float elapsedSeconds);
+    bool headless = true;
+
+    Clock clock;
+
+    GameObject* CreateObject(std::string name = "GameObject", Transform* parent = nullptr);
+    /// Removes the object (with its children) or component at the next flush point, or at the
+    /// first flush once `delaySeconds` of scaled time have passed. It stays usable until then.
+    void Destroy(Object* target, float delaySeconds = 0.0f);
+    /// Removes it now. For tools and tests; game code uses Destroy.
+    void DestroyImmediate(Object* target);
+
+    /// Root objects in hierarchy order.
+    std::vector<GameObject*> Roots() const;
+    /// Components of type T on objects active in the hierarchy (or on all objects), in hierarchy
+    /// order.
+    template <class T>
+    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
+    /// Depth-first pre-order over every root.
+    template <class F>
+    void VisitObjects(F&& visit, bool includeInactive) const;
+    int ObjectCount() const { return static_cast<int>(objects.size()); }
+
+    template <class T, class... Args>
+    T& AddSystem(Args&&... args);
+    template <class T>
+    T* GetSystem() const;
+
+    RoutineScheduler& Routines() { return *routines; }
+
+    /// Called after every flush of destroys; systems use it to drop what died.
+    std::vector<std::function<void()>> afterFlush;
+
+private:
+    friend class GameObject;
+    friend class Component;
+    friend class Transform;
+
+    struct PendingDestroy {
+        Ref<Object> target;
+        double dueTime;
+    };
+
+    void Register(Component* component);
+    void ReleaseSlot(Component* component);
+    void OnActiveChanged(GameObject* object);
+    void UpdateEnabledState(Component* component);
+    void RunPhysicsSteps();
+    void CallHook(unsigned hook);
+    void FlushDestroys();
+    void DestroyObjectNow(GameObject* object);
+    void DestroyComponentNow(Component* component);
+    void EnsureAwake(Component* component);
+    void EnsureStarted(Component* component);
+
+    std::unordered_map<int, std::unique_ptr<GameObject>> objects;
+    std::vector<Transform*> roots;
+    std::vector<Component*> components;  ///< creation order; destroyed ones become null
+    std::size_t destroyedComponentSlots = 0;
+    std::vector<PendingDestroy> pendingDestroys;
+    std::vector<std::pair<std::type_index, std::unique_ptr<WorldSystem>>> systems;
+    std::unique_ptr<RoutineScheduler> routines;
+    double fixedAccumulator = 0.0;
+    World* previousCurrent = nullptr;
+};
+
+/// Free functions on the current world, in the spirit of a scripting API.
+void Destroy(Object* target, float delaySeconds = 0.0f);
+void DestroyImmediate(Object* target);
+template <class T>
+std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
+    return World::Current().FindObjectsOfType<T>(includeInactive);
+}
+template <class T>
+T* FindObjectOfType(bool includeInactive = false) {
+    auto all = World::Current().FindObjectsOfType<T>(includeInactive);
+    return all.empty() ? nullptr : all.front();
+}
+
+template <class F>
+void World::VisitObjects(F&& visit, bool includeInactive) const {
+    for (Transform* root : roots) root->gameObject()->VisitHierarchy(visit, includeInactive);
+}
+
+template <class T>
+std::vector<T*> World::FindObjectsOfType(bool includeInactive) const {
+    std::vector<T*> out;
+    VisitObjects([&](GameObject* o) {
+        o->GetComponents(out);
+        return true;
+    }, includeInactive);
+    return out;
+}
+
+template <class T, class... Args>
+T& World::AddSystem(Args&&... args) {
+    auto system = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *system;
+    systems.emplace_back(std::type_index(typeid(T)), std::move(system));
+    return ref;
+}
+
+template <class T>
+T* World::GetSystem() const {
+    for (const auto& [type, system] : systems)
+        if (type == std::type_index(typeid(T))) return static_cast<T*>(system.get());
+    return nullptr;
+}
+
+}  // namespace Engine

@@ -1,0 +1,400 @@
+#pragma once
+
+#include <array>
+#include <concepts>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Color.h"
+#include "engine/core/Enum.h"
+#include "engine/core/Ref.h"
+
+namespace Engine {
+
+/// JSON that keeps keys in insertion order, so saved records list fields in declaration order.
+using Json = nlohmann::ordered_json;
+
+/// One problem found while reading fields: where (a JSON-pointer-like path) and what.
+struct FieldError {
+    std::string path;
+    std::string message;
+    std::string ToString() const { return path.empty() ? message : path + ": " + message; }
+};
+
+class GameObject;
+
+/// What reading or writing fields needs beyond plain values: references to objects of the same
+/// template, and assets by resource path. Plain records use the default, which refuses both.
+class FieldContext {
+public:
+    virtual ~FieldContext() = default;
+    /// An object reference in the document (`{"ref": id}`) to a live object, or nullptr with `error` set.
+    virtual GameObject* ResolveObject(const Json& id, std::string& error);
+    /// The id that names `object` in the document being written (null when it has none).
+    virtual Json ObjectId(const GameObject* object);
+    /// Loads an asset of type `type` by resource path (see `Resources`).
+    virtual std::shared_ptr<const void> LoadAsset(const std::type_info& type, const std::string& path, std::string& error);
+    /// The resource path an asset was loaded from ("" if unknown).
+    virtual std::string AssetPath(const void* asset);
+};
+
+template <class T, class = void>
+struct FieldCodec;
+
+/// The one description of a type's serialised fields. A serialised type implements
+/// `void Describe(Engine::Fields& f)` and calls `f("name", member)` for each field in declaration
+/// order. Reading leaves a missing field at its current (default) value and reports a field of the
+/// wrong type, leaving it unchanged; unknown keys are ignored.
+class Fields {
+public:
+    enum class Mode { Read, Write };
+
+    Fields(Mode mode, Json& node, std::vector<FieldError>& errors, FieldContext& context, std::string path = "");
+
+    template <class T>
+    Fields& operator()(std::string_view name, T& value);
+
+    bool IsReading() const { return mode == Mode::Read; }
+    bool IsWriting() const { return mode == Mode::Write; }
+    FieldContext& Context() { return context; }
+    const std::string& Path() const { return path; }
+    void AddError(std::string_view name, std::string message);
+
+    /// Reads or writes a whole value at a path, with errors under that path.
+    template <class T>
+    static bool ReadValue(const Json& json, T& value, std::vector<FieldError>& errors, FieldContext& context,
+                          const std::string& path);
+    template <class T>
+    static Json WriteValue(const T& value, FieldContext& context);
+
+private:
+    Mode mode;
+    Json& node;
+    std::vector<FieldError>& errors;
+    FieldContext& context;
+    std::string path;
+};
+
+template <class T>
+concept Describable = requires(T& t, Fields& f) { t.Describe(f); };
+
+// --- codecs ----------------------------------------------------------------------------------
+// Each codec has Read(json, value, errors, context, path) -> bool and Write(value, context) -> Json.
+// Read assigns only on success, so a bad value leaves the default in place.
+
+namespace detail {
+inline std::string JsonTypeName(const Json& j) { return j.type_name(); }
+inline bool Fail(std::vector<FieldError>& errors, const std::string& path, std::string message) {
+    errors.push_back({path, std::move(message)});
+    return false;
+}
+}  // namespace detail
+
+template <>
+struct FieldCodec<bool> {
+    static bool Read(const Json& j, bool& v, std::vector<FieldError>& e, FieldContext&, const std::string& p) {
+        if (!j.is_boolean()) return detail::Fail(e, p, "expected a boolean, got " + detail::JsonTypeName(j));
+        v = j.get<bool>();
+        return true;
+    }
+    static Json Write(const bool& v, FieldContext&) { return v; }
+};
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+    static bool Read(const Json& j, T& v, std::vector<FieldError>& e, FieldContext&, const std::string& p) {
+        if (j.is_number_integer()) {
+            auto wide = j.get<std::int64_t>();
+            if (j.is_number_unsigned() && j.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
+                return detail::Fail(e, p, "integer out of range");
+            if (wide < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
+                (wide > 0 && static_cast<std::uint64_t>(wide) > static_cast<std::uint64_t>(std::numeric_limits<T>::max())))
+                return detail::Fail(e, p, "integer " + std::to_string(wide) + " out of range");
+            v = static_cast<T>(wide);
+            return true;
+        }
+        if (j.is_number_float()) {
+            double d = j.get<double>();
+            if (d == static_cast<double>(static_cast<std::int64_t>(d))) {
+                v = static_cast<T>(d);
+                return true;
+            }
+            return detail::Fail(e, p, "expected an integer, got " + j.dump());
+        }
+        return detail::Fail(e, p, "expected an integer, got " + detail::JsonTypeName(j));
+    }
+    static Json Write(const T& v, FieldContext&) { return v; }
+};
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+    static bool Read(const Json& j, T& v, std::vector<FieldError>& e, FieldContext&, const std::string& p) {
+        if (!j.is_number()) return detail::Fail(e, p, "expected a number, got " + detail::JsonTypeName(j));
+        v = j.get<T>();
+        return true;
+    }
+    static Json Write(const T& v, FieldContext&) { return v; }
+};
+
+template <>
+struct FieldCodec<std::string> {
+    static bool Read(const Json& j, std::string& v, std::vector<FieldError>& e, FieldContext&, const std::string& p) {
+        if (!j.is_string()) return detail::Fail(e, p, "expected a string, got " + detail::JsonTypeName(j));
+        v = j.get<std::string>();
+        return true;
+    }
+    static Json Write(const std::string& v, FieldContext&) { return v; }
+};
+
+/// Enumerations with a name table are written by member name; a number is accepted on reading.
+template <class E>
+struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
+    static bool Read(const Json& j, E& v, std::vector<FieldError>& e, FieldContext&, const std::string& p) {
+        if constexpr (HasEnumTable<E>) {
+            if (j.is_string()) {
+                auto found = EnumFromName<E>(j.get<std::string>());
+                if (!found) return detail::Fail(e, p, "unknown member '" + j.get<std::string>() + "'");
+                v = *found;
+                return true;
+            }
+        }
+        if (j.is_number_integer()) {
+            v = static_cast<E>(j.get<std::int64_t>());
+            return true;
+        }
+        return detail::Fail(e, p, "expected an enumeration member, got " + detail::JsonTypeName(j));
+    }
+    static Json Write(const E& v, FieldContext&) {
+        if constexpr (HasEnumTable<E>) {
+            std::string_view name = EnumName(v);
+            if (!name.empty()) return std::string(name);
+        }
+        return static_cast<std::int64_t>(v);
+    }
+};
+
+namespace detail {
+template <std::size_t N>
+bool ReadFloats(const Json& j, float* out, std::vector<FieldError>& e, const std::string& p) {
+    if (!j.is_array() || j.size() != N)
+        return Fail(e, p, "expected an array of " + std::to_string(N) + " numbers, got " + j.dump());
+    std::array<float, N> values{};
+    for (std::size_t i = 0; i < N; ++i) {
+        if (!j[i].is_number()) return Fail(e, p, "expected an array of " + std::to_string(N) + " numbers, got " + j.dump());
+        values[i] = j[i].get<float>();
+    }
+    for (std::size_t i = 0; i < N; ++i) out[i] = values[i];
+    return true;
+}
+}  // namespace detail
+
+template <glm::length_t N>
+struct FieldCodec<glm::vec<N, float, glm::defaultp>> {
+    using V = glm::vec<N, float, glm::defaultp>;
+    static bool Read(const Json& j, V& v, std::vector<FieldError>& e, FieldContext&, const std::string& p) {
+        return detail::ReadFloats<N>(j, &v[0], e, p);
+    }
+    static Json Write(const V& v, FieldContext&) {
+        Json out = Json::array();
+        for (glm::length_t i = 0; i < N; ++i) out.push_back(v[i]);
+        return out;
+    }
+};
+
+template <>
+struct FieldCodec<glm::ivec2> {
+    static bool Read(const Json& j, glm::ivec2& v, std::vector<FieldError>& e, FieldContext&, const std::string& p) {
+        if (!j.is_array() || j.size() != 2 || !j[0].is_number_integer() || !j[1].is_number_integer())
+            return detail::Fail(e, p, "expected an array of 2 integers, got " + j.dump());
+        v = {j[0].get<int>(), j[1].get<int>()};
+        return true;
+    }
+    static Json Write(const glm::ivec2& v, FieldContext&) { return Json::array({v.x, v.y}); }
+};
+
+template <>
+struct FieldCodec<glm::ivec3> {
+    static bool Read(const Json& j, glm::ivec3& v, std::vector<FieldError>& e, FieldContext&, const std::string& p) {
+        if (!j.is_array() || j.size() != 3 || !j[0].is_number_integer() || !j[1].is_number_integer() ||
+            !j[2].is_number_integer())
+            return detail::Fail(e, p, "expected an array of 3 integers, got " + j.dump());
+        v = {j[0].get<int>(), j[1].get<int>(), j[2].get<int>()};
+        return true;
+    }
+    static Json Write(const glm::ivec3& v, FieldContext&) { return Json::array({v.x, v.y, v.z}); }
+};
+
+/// Rotations are written as [x, y, z, w]; on reading, {"euler": [x, y, z]} in degrees is accepted too.
+template <>
+struct FieldCodec<glm::quat> {
+    static bool Read(const Json& j, glm::quat& v, std::vector<FieldError>& e, FieldContext& c, const std::string& p);
+    static Json Write(const glm::quat& v, FieldContext&) { return Json::array({v.x, v.y, v.z, v.w}); }
+};
+
+/// Colours are [r, g, b, a] (a may be left out) or "#RRGGBB" / "#RRGGBBAA".
+template <>
+struct FieldCodec<Color> {
+    static bool Read(const Json& j, Color& v, std::vector<FieldError>& e, FieldContext& c, const std::string& p);
+    static Json Write(const Color& v, FieldContext&) { return Json::array({v.r, v.g, v.b, v.a}); }
+};
+
+template <class T>
+struct FieldCodec<std::vector<T>> {
+    static bool Read(const Json& j, std::vector<T>& v, std::vector<FieldError>& e, FieldContext& c,
+                     const std::string& p) {
+        if (!j.is_array()) return detail::Fail(e, p, "expected an array, got " + detail::JsonTypeName(j));
+        std::vector<T> items(j.size());
+        bool ok = true;
+        for (std::size_t i = 0; i < j.size(); ++i)
+            ok = FieldCodec<T>::Read(j[i], items[i], e, c, p + "/" + std::to_string(i)) && ok;
+        // Elements that failed keep their defaults; the list keeps its length so indices hold.
+        v = std::move(items);
+        return ok;
+    }
+    static Json Write(const std::vector<T>& v, FieldContext& c) {
+        Json out = Json::array();
+        for (const T& item : v) out.push_back(FieldCodec<T>::Write(item, c));
+        return out;
+    }
+};
+
+template <class T, std::size_t N>
+struct FieldCodec<std::array<T, N>> {
+    static bool Read(const Json& j, std::array<T, N>& v, std::vector<FieldError>& e, FieldContext& c,
+                     const std::string& p) {
+        if (!j.is_array() || j.size() != N)
+            return detail::Fail(e, p, "expected an array of " + std::to_string(N) + " items");
+        bool ok = true;
+        for (std::size_t i = 0; i < N; ++i) ok = FieldCodec<T>::Read(j[i], v[i], e, c, p + "/" + std::to_string(i)) && ok;
+        return ok;
+    }
+    static Json Write(const std::array<T, N>& v, FieldContext& c) {
+        Json out = Json::array();
+        for (const T& item : v) out.push_back(FieldCodec<T>::Write(item, c));
+        return out;
+    }
+};
+
+/// Nested plain records: a JSON object of their own fields.
+template <class T>
+struct FieldCodec<T, std::enable_if_t<Describable<T> && !std::is_base_of_v<Object, T>>> {
+    static bool Read(const Json& j, T& v, std::vector<FieldError>& e, FieldContext& c, const std::string& p) {
+        if (!j.is_object()) return detail::Fail(e, p, "expected an object, got " + detail::JsonTypeName(j));
+        std::size_t before = e.size();
+        Json copy = j;
+        Fields fields(Fields::Mode::Read, copy, e, c, p);
+        v.Describe(fields);
+        return e.size() == before;
+    }
+    static Json Write(const T& v, FieldContext& c) {
+        Json out = Json::object();
+        std::vector<FieldError> unused;
+        Fields fields(Fields::Mode::Write, out, unused, c);
+        const_cast<T&>(v).Describe(fields);
+        return out;
+    }
+};
+
+/// References to objects of the same template: {"ref": id}, or null for none. A reference to a
+/// component type resolves to the first such component on the referenced object.
+template <class T>
+struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Object, T>>> {
+    static bool Read(const Json& j, Ref<T>& v, std::vector<FieldError>& e, FieldContext& c, const std::string& p);
+    static Json Write(const Ref<T>& v, FieldContext& c);
+};
+
+/// Assets by resource path (a string), or null for none.
+template <class T>
+struct FieldCodec<std::shared_ptr<const T>> {
+    static bool Read(const Json& j, std::shared_ptr<const T>& v, std::vector<FieldError>& e, FieldContext& c,
+                     const std::string& p) {
+        if (j.is_null()) {
+            v.reset();
+            return true;
+        }
+        if (!j.is_string()) return detail::Fail(e, p, "expected a resource path, got " + detail::JsonTypeName(j));
+        std::string error;
+        auto asset = c.LoadAsset(typeid(T), j.get<std::string>(), error);
+        if (!asset) return detail::Fail(e, p, error.empty() ? "cannot load '" + j.get<std::string>() + "'" : error);
+        v = std::static_pointer_cast<const T>(asset);
+        return true;
+    }
+    static Json Write(const std::shared_ptr<const T>& v, FieldContext& c) {
+        if (!v) return nullptr;
+        std::string path = c.AssetPath(v.get());
+        return path.empty() ? Json(nullptr) : Json(path);
+    }
+};
+
+// --- Fields ----------------------------------------------------------------------------------
+
+template <class T>
+Fields& Fields::operator()(std::string_view name, T& value) {
+    std::string key(name);
+    if (mode == Mode::Write) {
+        node[key] = FieldCodec<std::remove_cv_t<T>>::Write(value, context);
+    } else if (node.is_object()) {
+        auto it = node.find(key);
+        if (it != node.end()) FieldCodec<std::remove_cv_t<T>>::Read(*it, value, errors, context, path + "/" + key);
+    }
+    return *this;
+}
+
+template <class T>
+bool Fields::ReadValue(const Json& json, T& value, std::vector<FieldError>& errors, FieldContext& context,
+                       const std::string& path) {
+    return FieldCodec<T>::Read(json, value, errors, context, path);
+}
+
+template <class T>
+Json Fields::WriteValue(const T& value, FieldContext& context) {
+    return FieldCodec<T>::Write(value, context);
+}
+
+}  // namespace Engine
+
+#include "engine/core/GameObject.h"
+
+template <class T>
+bool Engine::FieldCodec<Engine::Ref<T>, std::enable_if_t<std::is_base_of_v<Engine::Object, T>>>::Read(
+    const Json& j, Ref<T>& v, std::vector<FieldError>& e, FieldContext& c, const std::string& p) {
+    if (j.is_null()) {
+        v.reset();
+        return true;
+    }
+    if (!j.is_object() || !j.contains("ref"))
+        return detail::Fail(e, p, "expected an object reference {\"ref\": id} or null, got " + j.dump());
+    std::string error;
+    GameObject* object = c.ResolveObject(j["ref"], error);
+    if (!object) return detail::Fail(e, p, error);
+    if constexpr (std::is_same_v<T, GameObject>) {
+        v = Ref<T>(object);
+    } else {
+        T* target = nullptr;
+        if constexpr (std::is_same_v<T, Transform>) target = object->transform();
+        else target = object->GetComponent<T>();
+        if (!target) return detail::Fail(e, p, "object " + j["ref"].dump() + " has no component of the referenced type");
+        v = Ref<T>(target);
+    }
+    return true;
+}
+
+template <class T>
+Engine::Json Engine::FieldCodec<Engine::Ref<T>, std::enable_if_t<std::is_base_of_v<Engine::Object, T>>>::Write(
+    const Ref<T>& v, FieldContext& c) {
+    if (!v) return nullptr;
+    const GameObject* object = nullptr;
+    if constexpr (std::is_same_v<T, GameObject>) object = v.get();
+    else object = v->gameObject();
+    Json id = c.ObjectId(object);
+    if (id.is_null()) return nullptr;
+    return Json{{"ref", id}};
+}

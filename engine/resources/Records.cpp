@@ -1,0 +1,25 @@
+#include "engine/resources/Records.h"
+
+#include "engine/core/Log.h"
+
+namespace Engine::Records {
+
+bool ParseText(std::string_view text, Json& out, std::string& error) {
+    try {
+        out = Json::parse(text.begin(), text.end());
+    } catch (const Json::parse_error& e) {
+        error = std::string("JSON syntax error: ") + e.what();
+        return false;
+    }
+    if (!out.is_object()) {
+        error = std::string("expected a JSON object, got ") + out.type_name();
+        return false;
+    }
+    return true;
+}
+
+void ReportErrors(std::string_view source, const std::vector<FieldError>& errors) {
+    for (const FieldError& error : errors) Log::Warning(std::string(source) + ": " + error.ToString());
+}
+
+}  // namespace Engine::Records
