@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "engine/core/Math.h"
+#include "engine/resources/Resources.h"
 
 namespace Engine {
 
@@ -13,17 +14,20 @@ GameObject* FieldContext::ResolveObject(const Json&, std::string& error) {
 
 Json FieldContext::ObjectId(const GameObject*) { return nullptr; }
 
-std::shared_ptr<const void> FieldContext::LoadAsset(const std::type_info&, const std::string& path, std::string& error) {
-    error = "cannot load asset '" + path + "' here";
-    return nullptr;
+std::shared_ptr<const void> FieldContext::LoadAsset(const AssetType& type, const std::string& path, std::string& error) {
+    return type.load(path, error);
 }
 
-std::string FieldContext::AssetPath(const void*) { return {}; }
+std::string FieldContext::AssetPath(const std::shared_ptr<const void>& asset) { return Resources::PathOf(asset.get()); }
 
 Fields::Fields(Mode mode, Json& node, std::vector<FieldError>& errors, FieldContext& context, std::string path)
-    : mode(mode), node(node), errors(errors), context(context), path(std::move(path)) {
+    : mode(mode), writeNode(mode == Mode::Write ? &node : nullptr), readNode(&node), errors(errors), context(context),
+      path(std::move(path)) {
     if (mode == Mode::Write && !node.is_object()) node = Json::object();
 }
+
+Fields::Fields(const Json& node, std::vector<FieldError>& errors, FieldContext& context, std::string path)
+    : mode(Mode::Read), readNode(&node), errors(errors), context(context), path(std::move(path)) {}
 
 void Fields::AddError(std::string_view name, std::string message) {
     errors.push_back({path + "/" + std::string(name), std::move(message)});
@@ -32,9 +36,9 @@ void Fields::AddError(std::string_view name, std::string message) {
 bool FieldCodec<glm::quat>::Read(const Json& j, glm::quat& v, std::vector<FieldError>& e, FieldContext&,
                                  const std::string& p) {
     if (j.is_object() && j.contains("euler")) {
-        glm::vec3 degrees;
-        if (!detail::ReadFloats<3>(j["euler"], &degrees[0], e, p + "/euler")) return false;
-        v = Math::Euler(degrees);
+        float degrees[3];
+        if (!detail::ReadFloats<3>(j["euler"], degrees, e, p + "/euler")) return false;
+        v = Math::Euler(degrees[0], degrees[1], degrees[2]);
         return true;
     }
     float xyzw[4];

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -31,8 +32,19 @@ struct FieldError {
 
 class GameObject;
 
+/// A resource type seen through `Resources` without knowing it: how field reading loads an asset
+/// field of any type by path. `AssetTypeOf<T>()` (defined with `Resources`) gives the one for T.
+struct AssetType {
+    const std::type_info& type;
+    /// Loads (or finds in the cache) the asset at a resource path; null with `error` set.
+    std::shared_ptr<const void> (*load)(const std::string& path, std::string& error);
+};
+template <class T>
+const AssetType& AssetTypeOf();
+
 /// What reading or writing fields needs beyond plain values: references to objects of the same
-/// template, and assets by resource path. Plain records use the default, which refuses both.
+/// template, and assets by resource path. The default refuses object references and loads assets
+/// through `Resources`.
 class FieldContext {
 public:
     virtual ~FieldContext() = default;
@@ -40,10 +52,10 @@ public:
     virtual GameObject* ResolveObject(const Json& id, std::string& error);
     /// The id that names `object` in the document being written (null when it has none).
     virtual Json ObjectId(const GameObject* object);
-    /// Loads an asset of type `type` by resource path (see `Resources`).
-    virtual std::shared_ptr<const void> LoadAsset(const std::type_info& type, const std::string& path, std::string& error);
+    /// Loads an asset by resource path (see `Resources`).
+    virtual std::shared_ptr<const void> LoadAsset(const AssetType& type, const std::string& path, std::string& error);
     /// The resource path an asset was loaded from ("" if unknown).
-    virtual std::string AssetPath(const void* asset);
+    virtual std::string AssetPath(const std::shared_ptr<const void>& asset);
 };
 
 template <class T, class = void>
@@ -58,6 +70,8 @@ public:
     enum class Mode { Read, Write };
 
     Fields(Mode mode, Json& node, std::vector<FieldError>& errors, FieldContext& context, std::string path = "");
+    /// Reading only: the document is never modified.
+    Fields(const Json& node, std::vector<FieldError>& errors, FieldContext& context, std::string path = "");
 
     template <class T>
     Fields& operator()(std::string_view name, T& value);
@@ -67,6 +81,9 @@ public:
     FieldContext& Context() { return context; }
     const std::string& Path() const { return path; }
     void AddError(std::string_view name, std::string message);
+    /// Collects every field name described from here on, so callers can find keys no field
+    /// claimed (templates report them as likely typos).
+    void CollectNames(std::vector<std::string>* names) { describedNames = names; }
 
     /// Reads or writes a whole value at a path, with errors under that path.
     template <class T>
@@ -77,10 +94,12 @@ public:
 
 private:
     Mode mode;
-    Json& node;
+    Json* writeNode = nullptr;   ///< writing: the object fields are written into
+    const Json* readNode;        ///< reading: the object fields are read from
     std::vector<FieldError>& errors;
     FieldContext& context;
     std::string path;
+    std::vector<std::string>* describedNames = nullptr;
 };
 
 template <class T>
@@ -200,7 +219,10 @@ template <glm::length_t N>
 struct FieldCodec<glm::vec<N, float, glm::defaultp>> {
     using V = glm::vec<N, float, glm::defaultp>;
     static bool Read(const Json& j, V& v, std::vector<FieldError>& e, FieldContext&, const std::string& p) {
-        return detail::ReadFloats<N>(j, &v[0], e, p);
+        float values[N];
+        if (!detail::ReadFloats<N>(j, values, e, p)) return false;
+        for (glm::length_t i = 0; i < N; ++i) v[i] = values[i];
+        return true;
     }
     static Json Write(const V& v, FieldContext&) {
         Json out = Json::array();
@@ -289,8 +311,7 @@ struct FieldCodec<T, std::enable_if_t<Describable<T> && !std::is_base_of_v<Objec
     static bool Read(const Json& j, T& v, std::vector<FieldError>& e, FieldContext& c, const std::string& p) {
         if (!j.is_object()) return detail::Fail(e, p, "expected an object, got " + detail::JsonTypeName(j));
         std::size_t before = e.size();
-        Json copy = j;
-        Fields fields(Fields::Mode::Read, copy, e, c, p);
+        Fields fields(j, e, c, p);
         v.Describe(fields);
         return e.size() == before;
     }
@@ -303,8 +324,9 @@ struct FieldCodec<T, std::enable_if_t<Describable<T> && !std::is_base_of_v<Objec
     }
 };
 
-/// References to objects of the same template: {"ref": id}, or null for none. A reference to a
-/// component type resolves to the first such component on the referenced object.
+/// References to objects of the same template: {"ref": id}, or null for none; {"ref": id, "path":
+/// "Child/Grandchild"} names a descendant of that object by name. A reference to a component type
+/// resolves to the first such component on the referenced object.
 template <class T>
 struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Object, T>>> {
     static bool Read(const Json& j, Ref<T>& v, std::vector<FieldError>& e, FieldContext& c, const std::string& p);
@@ -322,14 +344,14 @@ struct FieldCodec<std::shared_ptr<const T>> {
         }
         if (!j.is_string()) return detail::Fail(e, p, "expected a resource path, got " + detail::JsonTypeName(j));
         std::string error;
-        auto asset = c.LoadAsset(typeid(T), j.get<std::string>(), error);
+        auto asset = c.LoadAsset(AssetTypeOf<T>(), j.get<std::string>(), error);
         if (!asset) return detail::Fail(e, p, error.empty() ? "cannot load '" + j.get<std::string>() + "'" : error);
         v = std::static_pointer_cast<const T>(asset);
         return true;
     }
     static Json Write(const std::shared_ptr<const T>& v, FieldContext& c) {
         if (!v) return nullptr;
-        std::string path = c.AssetPath(v.get());
+        std::string path = c.AssetPath(std::static_pointer_cast<const void>(v));
         return path.empty() ? Json(nullptr) : Json(path);
     }
 };
@@ -338,12 +360,13 @@ struct FieldCodec<std::shared_ptr<const T>> {
 
 template <class T>
 Fields& Fields::operator()(std::string_view name, T& value) {
-    std::string key(name);
+    if (describedNames) describedNames->emplace_back(name);
     if (mode == Mode::Write) {
-        node[key] = FieldCodec<std::remove_cv_t<T>>::Write(value, context);
-    } else if (node.is_object()) {
-        auto it = node.find(key);
-        if (it != node.end()) FieldCodec<std::remove_cv_t<T>>::Read(*it, value, errors, context, path + "/" + key);
+        (*writeNode)[std::string(name)] = FieldCodec<std::remove_cv_t<T>>::Write(value, context);
+    } else if (readNode->is_object()) {
+        auto it = readNode->find(name);
+        if (it != readNode->end())
+            FieldCodec<std::remove_cv_t<T>>::Read(*it, value, errors, context, path + "/" + std::string(name));
     }
     return *this;
 }
@@ -362,6 +385,7 @@ Json Fields::WriteValue(const T& value, FieldContext& context) {
 }  // namespace Engine
 
 #include "engine/core/GameObject.h"
+#include "engine/resources/Resources.h"
 
 template <class T>
 bool Engine::FieldCodec<Engine::Ref<T>, std::enable_if_t<std::is_base_of_v<Engine::Object, T>>>::Read(
@@ -375,6 +399,14 @@ bool Engine::FieldCodec<Engine::Ref<T>, std::enable_if_t<std::is_base_of_v<Engin
     std::string error;
     GameObject* object = c.ResolveObject(j["ref"], error);
     if (!object) return detail::Fail(e, p, error);
+    if (auto path = j.find("path"); path != j.end()) {
+        if (!path->is_string()) return detail::Fail(e, p + "/path", "expected a name path, got " + path->dump());
+        Transform* descendant = object->transform()->Find(path->get<std::string>());
+        if (!descendant)
+            return detail::Fail(e, p + "/path", "object " + j["ref"].dump() + " has no descendant '" +
+                                                    path->get<std::string>() + "'");
+        object = descendant->gameObject();
+    }
     if constexpr (std::is_same_v<T, GameObject>) {
         v = Ref<T>(object);
     } else {
