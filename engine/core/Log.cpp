@@ -79,11 +79,23 @@ void Log::Write(LogType type, std::string_view message, std::string_view stackTr
     }
     // A subscriber that logs must not recurse into the subscribers.
     if (state.dispatching) return;
-    state.dispatching = true;
+    struct Dispatching {
+        bool& flag;
+        explicit Dispatching(bool& f) : flag(f) { flag = true; }
+        ~Dispatching() { flag = false; }
+    } dispatching(state.dispatching);
     std::string text(message), trace(stackTrace);
     auto subscribers = state.subscribers;
-    for (auto& [id, subscriber] : subscribers) subscriber(text, trace, type);
-    state.dispatching = false;
+    // A failing subscriber must neither throw into the code that logged nor starve the others.
+    for (auto& [id, subscriber] : subscribers) {
+        try {
+            subscriber(text, trace, type);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "[error] log subscriber %d threw: %s\n", id, e.what());
+        } catch (...) {
+            std::fprintf(stderr, "[error] log subscriber %d threw\n", id);
+        }
+    }
 }
 
 int Log::Subscribe(Subscriber subscriber) {

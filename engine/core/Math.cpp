@@ -66,9 +66,11 @@ glm::quat LookRotation(const glm::vec3& forward, const glm::vec3& up) {
     if (f == glm::vec3(0.0f)) return kIdentity;
     glm::vec3 r = glm::cross(up, f);
     if (glm::length(r) <= kNormalizeEpsilon) {
-        // Looking straight along `up`: any perpendicular will do, chosen so the result is stable.
-        r = glm::cross(std::abs(f.y) < 0.999f ? kUp : kForward, f);
-        if (glm::length(r) <= kNormalizeEpsilon) r = glm::cross(kRight, f);
+        // Looking along `up`: take the world up instead where it can serve, and when looking
+        // straight up or down keep +X as the right axis, so the result is a pure pitch (the limit
+        // of looking nearly up or down from the +Z side) rather than one with a half turn of roll.
+        r = glm::cross(kUp, f);
+        if (glm::length(r) <= kNormalizeEpsilon) r = kRight;
     }
     r = glm::normalize(r);
     glm::vec3 u = glm::cross(f, r);
@@ -79,15 +81,19 @@ glm::quat LookRotation(const glm::vec3& forward, const glm::vec3& up) {
 glm::quat FromToRotation(const glm::vec3& from, const glm::vec3& to) {
     glm::vec3 a = Normalize(from), b = Normalize(to);
     if (a == glm::vec3(0.0f) || b == glm::vec3(0.0f)) return kIdentity;
-    float d = glm::dot(a, b);
-    if (d >= 1.0f - 1e-6f) return kIdentity;
-    if (d <= -1.0f + 1e-6f) {
+    // The angle from atan2(|a x b|, a . b) stays accurate right up to the opposite direction,
+    // where 1 + a . b alone loses its digits.
+    glm::vec3 c = glm::cross(a, b);
+    float sine = glm::length(c), cosine = glm::dot(a, b);
+    if (sine <= 1e-6f) {
+        if (cosine > 0.0f) return kIdentity;
+        // Opposite: any half turn about a perpendicular axis is a shortest rotation.
         glm::vec3 axis = glm::cross(kRight, a);
         if (glm::length(axis) <= kNormalizeEpsilon) axis = glm::cross(kUp, a);
         return AngleAxis(180.0f, axis);
     }
-    glm::vec3 c = glm::cross(a, b);
-    return glm::normalize(glm::quat(1.0f + d, c.x, c.y, c.z));
+    float half = 0.5f * std::atan2(sine, cosine);
+    return glm::normalize(glm::quat(std::cos(half), c * (std::sin(half) / sine)));
 }
 
 glm::quat SlerpUnclamped(const glm::quat& a, const glm::quat& b, float t) {

@@ -31,6 +31,7 @@ private:
     friend class World;
     int instanceId;
     bool markedForDestroy = false;
+    bool destroying = false;  ///< its removal has begun; a second one is ignored
     std::shared_ptr<LifeToken> life;
 };
 

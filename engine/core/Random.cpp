@@ -1,5 +1,6 @@
 #include "engine/core/Random.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Engine {
@@ -37,7 +38,11 @@ float RandomGenerator::Value() {
     return static_cast<float>(NextUInt() >> 8) / 16777215.0f;
 }
 
-float RandomGenerator::Range(float min, float max) { return min + (max - min) * Value(); }
+float RandomGenerator::Range(float min, float max) {
+    // Rounding of min + (max - min) can step past max; the clamp keeps both ends exact.
+    float v = min + (max - min) * Value();
+    return std::clamp(v, std::min(min, max), std::max(min, max));
+}
 
 int RandomGenerator::Range(int min, int max) {
     if (max <= min) return min;

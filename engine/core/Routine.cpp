@@ -68,17 +68,32 @@ bool RoutineHandle::IsRunning() const {
     return locked && !locked->finished;
 }
 
-RoutineScheduler::~RoutineScheduler() {
-    for (auto& task : tasks) Kill(*task);
+RoutineScheduler::~RoutineScheduler() { KillAll(); }
+
+void RoutineScheduler::KillAll() {
+    // Taken out first: the locals' destructors may start or stop routines while this runs.
+    auto all = std::move(tasks);
+    tasks.clear();
+    for (auto& task : all) Kill(*task);
+}
+
+void RoutineScheduler::DropOrphans() {
+    if (!resuming) {
+        Sweep();
+        return;
+    }
+    // Inside a routine step nothing may be destroyed yet; the end of the step sweeps them.
+    for (auto& task : tasks)
+        if (!task->finished && !OwnerAlive(*task)) task->finished = true;
 }
 
 RoutineHandle RoutineScheduler::Start(Object* owner, Routine routine) {
     RoutineHandle result;
     if (!routine.handle) return result;
-    if (auto* component = dynamic_cast<Component*>(owner); component && !component->gameObject()->activeInHierarchy()) {
-        Log::Error("Routine couldn't be started because the game object '" + component->gameObject()->name +
-                       "' is inactive",
-                   owner);
+    const GameObject* object = dynamic_cast<GameObject*>(owner);
+    if (auto* component = dynamic_cast<Component*>(owner)) object = component->gameObject();
+    if (object && !object->activeInHierarchy()) {
+        Log::Error("Routine couldn't be started because the game object '" + object->name + "' is inactive", owner);
         return result;
     }
     auto task = std::make_shared<detail::RoutineTask>();
@@ -157,6 +172,9 @@ void RoutineScheduler::Resume(detail::RoutineTask& task) {
 
 void RoutineScheduler::ResumeReady() {
     // Routines started while this runs have had their first step and wait for a later frame.
+    // Nothing is swept until the end, so the indices stay put while routines finish.
+    bool outer = !resuming;
+    resuming = true;
     std::size_t count = tasks.size();
     for (std::size_t i = 0; i < count; ++i) {
         auto task = tasks[i];
@@ -165,9 +183,22 @@ void RoutineScheduler::ResumeReady() {
             task->finished = true;
             continue;
         }
-        if (WaitOver(*task)) Resume(*task);
+        bool over = false;
+        try {
+            over = WaitOver(*task);
+        } catch (const std::exception& e) {
+            Log::Exception(e, task->hasOwner ? task->owner.get() : nullptr);
+            task->finished = true;
+        } catch (...) {
+            Log::Exception("unknown exception in a routine's wait", "", task->hasOwner ? task->owner.get() : nullptr);
+            task->finished = true;
+        }
+        if (over) Resume(*task);
     }
-    Sweep();
+    if (outer) {
+        resuming = false;
+        Sweep();
+    }
 }
 
 void RoutineScheduler::Kill(detail::RoutineTask& task) {

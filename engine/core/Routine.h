@@ -37,7 +37,9 @@ struct RoutineTask;
 
 /// A C++20 coroutine that runs across frames: a function returning `Routine` that co_awaits the
 /// waits above or another `Routine` (which runs at once; the caller resumes when it ends).
-/// Started with `StartRoutine`; it dies with its owner or when the owner's object is deactivated.
+/// Started with `StartRoutine`; it dies with its owner or as soon as the owner's object is
+/// deactivated, and its locals are destroyed then. An exception thrown inside it (or by a
+/// WaitUntil / WaitWhile predicate) is logged as an exception and ends that routine only.
 class Routine {
 public:
     struct promise_type;
@@ -114,8 +116,8 @@ public:
     explicit RoutineScheduler(const Clock& clock) : clock(clock) {}
     ~RoutineScheduler();
 
-    /// Runs the routine's first step at once. An owner that is not active gets an error and no
-    /// routine; a null owner ties the routine to the world.
+    /// Runs the routine's first step at once. An owner (object or component) whose object is not
+    /// active in the hierarchy gets an error and no routine; a null owner ties it to the world.
     RoutineHandle Start(Object* owner, Routine routine);
     void Stop(const RoutineHandle& handle);
     void StopAll(const Object* owner);
@@ -125,6 +127,11 @@ public:
 
 private:
     friend struct Routine::promise_type;
+    friend class World;
+    /// Ends every routine whose owner is gone or inactive (the world calls it on deactivation).
+    void DropOrphans();
+    /// Ends every routine (the world calls it as it ends).
+    void KillAll();
     bool OwnerAlive(const detail::RoutineTask& task) const;
     bool WaitOver(detail::RoutineTask& task) const;
     void Resume(detail::RoutineTask& task);

@@ -12,23 +12,49 @@ namespace Engine {
 void Transform::MarkDirty() {
     hasChanged = true;
     ++stamp;
+    ++anyChangeCount;
     worldDirty = true;
     for (Transform* child : children) child->MarkDirty();
 }
 
+namespace {
+
+glm::mat4 Trs(const glm::vec3& position, const glm::quat& rotation, const glm::vec3& scale) {
+    glm::mat4 m = glm::mat4_cast(rotation);
+    m[0] *= scale.x;
+    m[1] *= scale.y;
+    m[2] *= scale.z;
+    m[3] = glm::vec4(position, 1.0f);
+    return m;
+}
+
+// Undoing a zero scale keeps that axis at zero instead of dividing by it.
+glm::vec3 DivideScale(const glm::vec3& v, const glm::vec3& scale) {
+    return {scale.x != 0.0f ? v.x / scale.x : 0.0f, scale.y != 0.0f ? v.y / scale.y : 0.0f,
+            scale.z != 0.0f ? v.z / scale.z : 0.0f};
+}
+
+}  // namespace
+
 void Transform::UpdateWorld() const {
     if (!worldDirty) return;
+    glm::mat4 local = Trs(localPos, localRot, localScl);
     if (parentTransform) {
         parentTransform->UpdateWorld();
-        const glm::vec3& ps = parentTransform->worldScl;
-        worldPos = parentTransform->worldPos + parentTransform->worldRot * (ps * localPos);
+        // Positions go through the full matrix chain, so a rotated child under an unevenly
+        // scaled parent lands where the parent's skew puts it.
+        worldMatrix = parentTransform->worldMatrix * local;
         worldRot = glm::normalize(parentTransform->worldRot * localRot);
-        worldScl = ps * localScl;
+        // The scale along this transform's own axes: the diagonal of the world rotation-and-scale
+        // matrix seen from the world rotation (exact when there is no skew).
+        glm::mat3 seen = glm::transpose(glm::mat3_cast(worldRot)) * glm::mat3(worldMatrix);
+        worldScl = {seen[0][0], seen[1][1], seen[2][2]};
     } else {
-        worldPos = localPos;
+        worldMatrix = local;
         worldRot = localRot;
         worldScl = localScl;
     }
+    worldPos = glm::vec3(worldMatrix[3]);
     worldDirty = false;
 }
 
@@ -106,26 +132,21 @@ void Transform::SetForward(const glm::vec3& direction) {
 
 glm::mat4 Transform::localToWorldMatrix() const {
     UpdateWorld();
-    glm::mat4 m = glm::mat4_cast(worldRot);
-    m[0] *= worldScl.x;
-    m[1] *= worldScl.y;
-    m[2] *= worldScl.z;
-    m[3] = glm::vec4(worldPos, 1.0f);
-    return m;
+    return worldMatrix;
 }
 
 glm::mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
 
 glm::vec3 Transform::TransformPoint(const glm::vec3& point) const {
     UpdateWorld();
-    return worldPos + worldRot * (worldScl * point);
+    return glm::vec3(worldMatrix * glm::vec4(point, 1.0f));
 }
 
+// The inverses undo one level at a time, root first: exact like the forward chain, and a zero
+// scale on one level does not turn the whole result into infinities.
 glm::vec3 Transform::InverseTransformPoint(const glm::vec3& point) const {
-    UpdateWorld();
-    glm::vec3 local = glm::inverse(worldRot) * (point - worldPos);
-    return {worldScl.x != 0.0f ? local.x / worldScl.x : 0.0f, worldScl.y != 0.0f ? local.y / worldScl.y : 0.0f,
-            worldScl.z != 0.0f ? local.z / worldScl.z : 0.0f};
+    glm::vec3 inParent = parentTransform ? parentTransform->InverseTransformPoint(point) : point;
+    return DivideScale(glm::inverse(localRot) * (inParent - localPos), localScl);
 }
 
 glm::vec3 Transform::TransformDirection(const glm::vec3& direction) const { return rotation() * direction; }
@@ -136,14 +157,12 @@ glm::vec3 Transform::InverseTransformDirection(const glm::vec3& direction) const
 
 glm::vec3 Transform::TransformVector(const glm::vec3& vector) const {
     UpdateWorld();
-    return worldRot * (worldScl * vector);
+    return glm::mat3(worldMatrix) * vector;
 }
 
 glm::vec3 Transform::InverseTransformVector(const glm::vec3& vector) const {
-    UpdateWorld();
-    glm::vec3 local = glm::inverse(worldRot) * vector;
-    return {worldScl.x != 0.0f ? local.x / worldScl.x : 0.0f, worldScl.y != 0.0f ? local.y / worldScl.y : 0.0f,
-            worldScl.z != 0.0f ? local.z / worldScl.z : 0.0f};
+    glm::vec3 inParent = parentTransform ? parentTransform->InverseTransformVector(vector) : vector;
+    return DivideScale(glm::inverse(localRot) * inParent, localScl);
 }
 
 void Transform::Translate(const glm::vec3& offset, bool worldSpace) {
@@ -251,7 +270,8 @@ Transform* Transform::Find(std::string_view path) const {
 }
 
 void Transform::DetachChildren() {
-    while (!children.empty()) children.back()->SetParent(nullptr, true);
+    // Front first, so the children become roots in their order.
+    while (!children.empty()) children.front()->SetParent(nullptr, true);
 }
 
 void Transform::Describe(Fields& fields) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -31,7 +32,9 @@ public:
 
     glm::vec3 position() const;
     glm::quat rotation() const;
-    /// Product of the scales down the hierarchy; exact when no rotated parent is scaled unevenly.
+    /// The world scale along this transform's own axes: the product of the scales down the
+    /// hierarchy when each level's axes line up with its parent's scale axes, an approximation
+    /// (as in other engines) where a rotated child sits under an unevenly scaled parent.
     glm::vec3 lossyScale() const;
     void SetPosition(const glm::vec3& value);
     void SetRotation(const glm::quat& value);
@@ -47,6 +50,7 @@ public:
 
     glm::mat4 localToWorldMatrix() const;
     glm::mat4 worldToLocalMatrix() const;
+    /// Exact through every level, skew from uneven scales included (`position` is the same).
     glm::vec3 TransformPoint(const glm::vec3& point) const;
     glm::vec3 InverseTransformPoint(const glm::vec3& point) const;
     /// Rotation only: unaffected by scale.
@@ -81,6 +85,8 @@ public:
     bool hasChanged = true;
     /// Bumped on every change of this transform or one above it (never cleared).
     unsigned changeStamp() const { return stamp; }
+    /// Bumped by every change of any transform; lets systems skip a sync when nothing moved.
+    static std::uint64_t AnyChangeCount() { return anyChangeCount; }
 
     void Describe(Fields& fields) override;
 
@@ -96,8 +102,10 @@ private:
     Transform* parentTransform = nullptr;
     std::vector<Transform*> children;
     unsigned stamp = 0;
+    static inline std::uint64_t anyChangeCount = 0;
 
     mutable bool worldDirty = true;
+    mutable glm::mat4 worldMatrix{1.0f};  ///< parent's world matrix times the local TRS
     mutable glm::vec3 worldPos{0.0f};
     mutable glm::quat worldRot{1.0f, 0.0f, 0.0f, 0.0f};
     mutable glm::vec3 worldScl{1.0f};

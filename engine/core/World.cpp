@@ -9,19 +9,36 @@ namespace Engine {
 
 namespace {
 World* currentWorld = nullptr;
+
+/// Every live world in order of construction; the last is current again when the current ends.
+std::vector<World*>& LiveWorlds() {
+    static std::vector<World*> live;
+    return live;
 }
 
-World::World() : routines(std::make_unique<RoutineScheduler>(clock)), previousCurrent(currentWorld) {
+// Two destroys due "at the same time" must not miss each other by the few ulps that sums of a
+// fixed frame time drift (the routines' waits use the same slack).
+constexpr double kTimeSlack = 1e-6;
+}  // namespace
+
+World::World() : routines(std::make_unique<RoutineScheduler>(clock)) {
+    LiveWorlds().push_back(this);
     currentWorld = this;
 }
 
 World::~World() {
+    // Current while it ends, so OnDestroy hooks and routine locals act on this world.
+    World* outer = currentWorld;
+    currentWorld = this;
     // Objects first (their OnDestroy may still reach systems and routines), then routines, then
     // systems in reverse order of registration.
     while (!roots.empty()) DestroyObjectNow(roots.back()->gameObject());
+    routines->KillAll();
     routines.reset();
     while (!systems.empty()) systems.pop_back();
-    if (currentWorld == this) currentWorld = previousCurrent;
+    auto& live = LiveWorlds();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    currentWorld = outer != this ? outer : (live.empty() ? nullptr : live.back());
 }
 
 World& World::Current() {
@@ -70,20 +87,22 @@ void World::EnsureAwake(Component* component) {
     component->Awake();
 }
 
-void World::EnsureStarted(Component* component) {
-    if (component->started) return;
-    component->started = true;
-    component->Start();
-}
-
 void World::UpdateEnabledState(Component* component) {
-    if (component->IsMarkedForDestroy() && component->enableNotified) {
-        component->enableNotified = false;
-        component->OnDisable();
+    // On its way out a component may still be disabled, never awoken or enabled.
+    if (component->IsMarkedForDestroy()) {
+        if (component->enableNotified) {
+            component->enableNotified = false;
+            component->OnDisable();
+        }
         return;
     }
+    // Awake comes with the object's first activity, enabled or not.
+    if (!component->awoken && component->gameObject()->activeInHierarchy()) {
+        Ref<Component> alive(component);
+        EnsureAwake(component);
+        if (!alive || component->IsMarkedForDestroy()) return;
+    }
     bool shouldBeEnabled = component->enabledSelf && component->gameObject()->activeInHierarchy();
-    if (shouldBeEnabled) EnsureAwake(component);
     if (shouldBeEnabled == component->enableNotified) return;
     component->enableNotified = shouldBeEnabled;
     if (shouldBeEnabled) component->OnEnable();
@@ -99,6 +118,9 @@ void World::OnActiveChanged(GameObject* root) {
     });
     for (auto& c : affected)
         if (c) UpdateEnabledState(c.get());
+    // Routines die with their owner's activity at once, not at the next routine stage: an object
+    // switched off and on again within a frame must not keep them.
+    if (!root->activeInHierarchy()) routines->DropOrphans();
 }
 
 // --- destruction -----------------------------------------------------------------------------
@@ -114,7 +136,7 @@ void World::Destroy(Object* target, float delaySeconds) {
 }
 
 void World::DestroyImmediate(Object* target) {
-    if (!target) return;
+    if (!target || target->destroying) return;
     if (auto* object = dynamic_cast<GameObject*>(target)) DestroyObjectNow(object);
     else if (auto* transform = dynamic_cast<Transform*>(target)) DestroyObjectNow(transform->gameObject());
     else if (auto* component = dynamic_cast<Component*>(target)) DestroyComponentNow(component);
@@ -123,8 +145,8 @@ void World::DestroyImmediate(Object* target) {
 void World::FlushDestroys() {
     if (pendingDestroys.empty()) return;
     std::vector<PendingDestroy> due;
-    auto keep = std::stable_partition(pendingDestroys.begin(), pendingDestroys.end(),
-                                      [&](const PendingDestroy& p) { return p.target && p.dueTime > clock.time; });
+    auto notDue = [&](const PendingDestroy& p) { return p.target && p.dueTime > clock.time + kTimeSlack; };
+    auto keep = std::stable_partition(pendingDestroys.begin(), pendingDestroys.end(), notDue);
     due.assign(std::make_move_iterator(keep), std::make_move_iterator(pendingDestroys.end()));
     pendingDestroys.erase(keep, pendingDestroys.end());
     for (auto& p : due)
@@ -134,9 +156,14 @@ void World::FlushDestroys() {
 
 void World::DestroyComponentNow(Component* component) {
     GameObject* owner = component->gameObject();
+    if (component->destroying || owner->destroying) return;  // already on its way out
+    component->destroying = true;
     component->markedForDestroy = true;
+    // The hooks may destroy the owner, which takes this component with it.
+    Ref<Component> alive(component);
     UpdateEnabledState(component);
-    if (component->awoken) component->OnDestroy();
+    if (alive && component->awoken) component->OnDestroy();
+    if (!alive) return;
     routines->StopAll(component);
     auto& list = owner->components;
     auto it = std::find_if(list.begin(), list.end(), [&](const auto& c) { return c.get() == component; });
@@ -146,21 +173,51 @@ void World::DestroyComponentNow(Component* component) {
 }
 
 void World::DestroyObjectNow(GameObject* object) {
-    // OnDisable then OnDestroy for the whole subtree (pre-order), then free it bottom-up.
+    if (object->destroying) return;
+    // Descendants already on their way out (a hook of theirs destroys this ancestor) are cut
+    // loose and left to the destroy that began them.
     std::vector<GameObject*> subtree;
+    std::vector<Transform*> cutLoose;
     object->VisitHierarchy([&](GameObject* o) {
+        if (o->destroying) {
+            cutLoose.push_back(o->transform());
+            return false;
+        }
+        o->destroying = true;
         o->markedForDestroy = true;
         subtree.push_back(o);
         return true;
     });
+    for (Transform* t : cutLoose) {
+        t->RemoveFromParentList();
+        t->parentTransform = nullptr;
+    }
+
+    // OnDisable then OnDestroy for the whole subtree (pre-order). The hooks may add or destroy
+    // components and objects, so they run over a snapshot that tells the survivors.
+    std::vector<Ref<Component>> hooked;
     for (GameObject* o : subtree)
         for (const auto& c : o->components) {
+            if (c->destroying) continue;  // its own destroy is under way and has run its hooks
+            c->destroying = true;
             c->markedForDestroy = true;
-            UpdateEnabledState(c.get());
+            hooked.emplace_back(c.get());
         }
+    for (auto& c : hooked)
+        if (c) UpdateEnabledState(c.get());
+    for (auto& c : hooked)
+        if (c && c->awoken) c->OnDestroy();
+
+    // Objects a hook parented under the dying ones go with them, with their own hooks.
     for (GameObject* o : subtree)
-        for (const auto& c : o->components)
-            if (c->awoken) c->OnDestroy();
+        for (std::size_t i = 0; i < o->transform()->children.size();) {
+            GameObject* child = o->transform()->children[i]->gameObject();
+            if (child->destroying) {
+                ++i;
+                continue;
+            }
+            DestroyObjectNow(child);
+        }
 
     Transform* transform = object->transform();
     transform->RemoveFromParentList();
@@ -186,16 +243,25 @@ void World::CallHook(unsigned hook) {
     for (std::size_t i = 0; i < count; ++i) {
         Component* c = components[i];
         if (!c || !(c->hooks & hook) || c->IsMarkedForDestroy() || !c->isActiveAndEnabled()) continue;
-        if (hook != Component::kLateUpdateHook) EnsureStarted(c);
-        if (!c->started) continue;
+        // A freed component leaves a null slot behind (slots are only compacted after the frame).
+        auto stillHere = [&] { return components[i] == c && !c->IsMarkedForDestroy() && c->isActiveAndEnabled(); };
         try {
+            if (!c->started) {
+                if (hook == Component::kLateUpdateHook) continue;
+                c->started = true;
+                c->Start();
+                // Start may have destroyed, disabled or deactivated it.
+                if (!stillHere()) continue;
+            }
             switch (hook) {
                 case Component::kFixedUpdateHook: c->FixedUpdate(); break;
                 case Component::kUpdateHook: c->Update(); break;
                 case Component::kLateUpdateHook: c->LateUpdate(); break;
             }
         } catch (const std::exception& e) {
-            Log::Exception(e, c);
+            Log::Exception(e, components[i] == c ? c : nullptr);
+        } catch (...) {
+            Log::Exception("unknown exception in a component hook", "", components[i] == c ? c : nullptr);
         }
     }
 }
@@ -209,7 +275,8 @@ void World::RunPhysicsSteps() {
         clock.fixedTime += step;
         clock.inFixedTimeStep = true;
         CallHook(Component::kFixedUpdateHook);
-        for (auto& [type, system] : systems) system->Simulate(clock.fixedDeltaTime);
+        // By index: a stage may install a system (the first tween made in a contact report).
+        for (std::size_t i = 0; i < systems.size(); ++i) systems[i].second->Simulate(clock.fixedDeltaTime);
         clock.inFixedTimeStep = false;
         FlushDestroys();
     }
@@ -229,14 +296,14 @@ void World::Frame(float elapsedSeconds) {
     clock.frameCount += 1;
 
     RunPhysicsSteps();
-    for (auto& [type, system] : systems) system->ProcessInput();
+    for (std::size_t i = 0; i < systems.size(); ++i) systems[i].second->ProcessInput();
     CallHook(Component::kUpdateHook);
     routines->ResumeReady();
-    for (auto& [type, system] : systems) system->Animate(clock.deltaTime, clock.unscaledDeltaTime);
+    for (std::size_t i = 0; i < systems.size(); ++i) systems[i].second->Animate(clock.deltaTime, clock.unscaledDeltaTime);
     CallHook(Component::kLateUpdateHook);
     FlushDestroys();
     if (!headless)
-        for (auto& [type, system] : systems) system->Render();
+        for (std::size_t i = 0; i < systems.size(); ++i) systems[i].second->Render();
 
     if (destroyedComponentSlots > components.size() / 2) {
         components.erase(std::remove(components.begin(), components.end(), nullptr), components.end());

@@ -56,7 +56,8 @@ struct Clock {
 ///  6. systems' Animate (tweens);
 ///  7. components' LateUpdate, then pending destroys;
 ///  8. systems' Render, unless headless.
-/// Constructing a world makes it the current one until it is destroyed.
+/// Constructing a world makes it the current one until it is destroyed (then the most recent
+/// world still alive is current again); during its Frame and its destruction a world is current.
 class World {
 public:
     World();
@@ -78,7 +79,8 @@ public:
     /// Removes the object (with its children) or component at the next flush point, or at the
     /// first flush once `delaySeconds` of scaled time have passed. It stays usable until then.
     void Destroy(Object* target, float delaySeconds = 0.0f);
-    /// Removes it now. For tools and tests; game code uses Destroy.
+    /// Removes it now (OnDisable, then OnDestroy, for the whole subtree). For tools and tests;
+    /// game code uses Destroy. Asking again for something already being removed does nothing.
     void DestroyImmediate(Object* target);
 
     /// Root objects in hierarchy order.
@@ -122,7 +124,6 @@ private:
     void DestroyObjectNow(GameObject* object);
     void DestroyComponentNow(Component* component);
     void EnsureAwake(Component* component);
-    void EnsureStarted(Component* component);
 
     std::unordered_map<int, std::unique_ptr<GameObject>> objects;
     std::vector<Transform*> roots;
@@ -132,7 +133,6 @@ private:
     std::vector<std::pair<std::type_index, std::unique_ptr<WorldSystem>>> systems;
     std::unique_ptr<RoutineScheduler> routines;
     double fixedAccumulator = 0.0;
-    World* previousCurrent = nullptr;
 };
 
 /// Free functions on the current world, in the spirit of a scripting API.
