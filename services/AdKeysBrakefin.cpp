@@ -1,0 +1,25 @@
+#include "services/AdKeysBrakefin.h"
+
+#include "engine/resources/Resources.h"
+#include "services/InstantiateDerivative.h"
+
+namespace Norvik {
+
+NORVIK_DERIVATIVE(AdKeys, AdKeysBrakefin);
+
+void AdKeysBrakefin::Settings::Describe(Engine::Fields& f) {
+    f("adjustAppToken", adjustAppToken);
+    f("adjustEngagementEventToken", adjustEngagementEventToken);
+    f("adjustLevelEndEventToken", adjustLevelEndEventToken);
+    f("adjustLevelLoopEventToken", adjustLevelLoopEventToken);
+    f("adjustSessionStartEventToken", adjustSessionStartEventToken);
+    f("maxInterstitialAdUnitId", maxInterstitialAdUnitId);
+    f("maxRewardedAdUnitId", maxRewardedAdUnitId);
+    f("maxBannerAdUnitId", maxBannerAdUnitId);
+}
+
+AdKeysBrakefin::AdKeysBrakefin() {
+    if (auto loaded = Engine::Resources::Load<Settings>(settingsPath)) settings = *loaded;
+}
+
+}  // namespace Norvik
