@@ -12,7 +12,7 @@ packages=(
     libglm-dev
     nlohmann-json3-dev
     libsqlite3-dev
-    libcurl4-openssl-dev ca-certificates
+    libcurl4-openssl-dev libssl-dev ca-certificates
     libstb-dev
     fonts-dejavu-core fonts-droid-fallback
     libgtest-dev libgmock-dev googletest
