@@ -1,11 +1,16 @@
 #include "services/AdKeysBrakefin.h"
 
+#include "engine/resources/AssetTypes.h"
 #include "engine/resources/Resources.h"
 #include "services/InstantiateDerivative.h"
 
 namespace Norvik {
 
 NORVIK_DERIVATIVE(AdKeys, AdKeysBrakefin);
+
+// Nested type: registered by hand under the name its content file declares.
+[[maybe_unused]] static const bool adKeysSettingsRegistered =
+    Engine::AssetTypes::Add<AdKeysBrakefin::Settings>("AdKeysBrakefinSettings");
 
 void AdKeysBrakefin::Settings::Describe(Engine::Fields& f) {
     f("adjustAppToken", adjustAppToken);

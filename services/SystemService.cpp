@@ -30,6 +30,7 @@
 #include "services/FirebaseWrapper.h"
 #include "services/InstallTimestamp.h"
 #include "services/StoreReview.h"
+#include "services/Vibrator.h"
 #include "services/sdk/AnalyticsBackend.h"
 
 namespace Norvik::HyperCasual {
@@ -100,6 +101,7 @@ void SystemService::ManualStart(const AbTestEntries& abTestEntries, std::functio
         return;
     }
     started = true;
+    if (!deviceVibrator) deviceVibrator = &Vibrator::Instance();
 
     lastSetAbTestEntries = abTestEntries;
     abTestEntriesSet = true;

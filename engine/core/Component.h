@@ -51,11 +51,18 @@ public:
     virtual void Update() { hooks &= ~kUpdateHook; }
     virtual void FixedUpdate() { hooks &= ~kFixedUpdateHook; }
     virtual void LateUpdate() { hooks &= ~kLateUpdateHook; }
-    virtual void OnCollisionEnter(const Collision&) {}
-    virtual void OnCollisionStay(const Collision&) {}
-    virtual void OnCollisionExit(const Collision&) {}
-    virtual void OnTriggerEnter(Collider*) {}
-    virtual void OnTriggerExit(Collider*) {}
+    virtual void OnCollisionEnter(const Collision&) { hooks &= ~kCollisionEnterHook; }
+    virtual void OnCollisionStay(const Collision&) { hooks &= ~kCollisionStayHook; }
+    virtual void OnCollisionExit(const Collision&) { hooks &= ~kCollisionExitHook; }
+    virtual void OnTriggerEnter(Collider*) { hooks &= ~kTriggerEnterHook; }
+    virtual void OnTriggerExit(Collider*) { hooks &= ~kTriggerExitHook; }
+
+    /// Physics report hooks, for `MayOverride`.
+    static constexpr unsigned kCollisionEnterHook = 8, kCollisionStayHook = 16, kCollisionExitHook = 32,
+                              kTriggerEnterHook = 64, kTriggerExitHook = 128;
+    /// False once the base version of that hook has run: the type does not override it, so the
+    /// physics need not build reports for it.
+    bool MayOverride(unsigned hook) const { return (hooks & hook) != 0; }
 
 protected:
     Component() = default;
@@ -67,7 +74,8 @@ private:
     // The base hooks clear their bit when first called, so the world stops calling hooks that a
     // type never overrode (most components are ticked by their owner).
     static constexpr unsigned kUpdateHook = 1, kFixedUpdateHook = 2, kLateUpdateHook = 4;
-    unsigned hooks = kUpdateHook | kFixedUpdateHook | kLateUpdateHook;
+    unsigned hooks = kUpdateHook | kFixedUpdateHook | kLateUpdateHook | kCollisionEnterHook | kCollisionStayHook |
+                     kCollisionExitHook | kTriggerEnterHook | kTriggerExitHook;
 
     GameObject* owner = nullptr;
     mutable const std::string* typeName = nullptr;

@@ -143,6 +143,9 @@ private:
             if (!ComponentType(type->get<std::string>(), at + "/type", component)) continue;
             Enabled(entry, at, component);
             component.fields = entry;
+            // "type" names the component; a component with a field of that name (Image) must
+            // not read it as its own.
+            component.fields.erase("type");
             component.jsonPath = at;
             out.push_back(std::move(component));
         }

@@ -1,0 +1,174 @@
+// The cost of one physics step through Engine::PhysicsWorld against the same world stepped by
+// bare Bullet: 20 ragdoll-like chains (11 capsule bodies, 10 character joints each) standing on
+// a floor among 2,000 small boxes. Both worlds use the same shapes, margins, masses, friction,
+// damping, joint frames and limits, solver iterations and one internal step of 0.02 s, so the
+// difference is what our layer adds: transform sync in both directions, per-pair filtering
+// and the contact reports. Prints both figures and their ratio (target: at most 1.10).
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/Joint.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RigidBody.h"
+
+namespace {
+
+constexpr float kStep = 0.02f;
+constexpr int kChains = 20, kLinks = 11, kBoxes = 2000;
+constexpr float kRadius = 0.1f, kLinkHeight = 0.5f, kBoxSize = 0.2f;
+constexpr int kWarmUpSteps = 50, kMeasuredSteps = 300;
+constexpr float kFriction = 0.7745967f;  // as PhysicsWorld gives every surface
+const float kAngularDamping = 1.0f - std::exp(-0.05f);
+
+glm::vec3 ChainBase(int chain) { return {-9.0f + 0.95f * static_cast<float>(chain), 0.0f, -11.0f}; }
+glm::vec3 BoxPosition(int i) {
+    return {-12.0f + 0.5f * static_cast<float>(i % 50), kBoxSize * 0.5f, -9.0f + 0.5f * static_cast<float>(i / 50)};
+}
+float LinkY(int link) { return kLinkHeight * (static_cast<float>(link) + 0.5f); }
+
+using Clock = std::chrono::steady_clock;
+
+template <class StepFn>
+double MeasureMilliseconds(StepFn&& step) {
+    for (int i = 0; i < kWarmUpSteps; ++i) step();
+    auto start = Clock::now();
+    for (int i = 0; i < kMeasuredSteps; ++i) step();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / kMeasuredSteps;
+}
+
+double OurLayer() {
+    Engine::World world;
+    Engine::PhysicsWorld& physics = Engine::PhysicsWorld::Of(world);
+    Engine::GameObject* floor = world.CreateObject("Floor");
+    floor->transform()->SetPosition({0.0f, -0.5f, 0.0f});
+    floor->AddComponent<Engine::BoxCollider>()->SetSize({40.0f, 1.0f, 40.0f});
+    for (int c = 0; c < kChains; ++c) {
+        Engine::RigidBody* below = nullptr;
+        for (int l = 0; l < kLinks; ++l) {
+            Engine::GameObject* link = world.CreateObject("Link");
+            link->transform()->SetPosition(ChainBase(c) + glm::vec3(0.0f, LinkY(l), 0.0f));
+            auto* capsule = link->AddComponent<Engine::CapsuleCollider>();
+            capsule->SetRadius(kRadius);
+            capsule->SetHeight(kLinkHeight);
+            auto* body = link->AddComponent<Engine::RigidBody>();
+            body->SetMaxAngularVelocity(1000.0f);  // as bare Bullet: no cap
+            if (below) {
+                auto* joint = link->AddComponent<Engine::CharacterJoint>();
+                joint->connectedBody = below;
+                joint->anchor = {0.0f, -kLinkHeight * 0.5f, 0.0f};
+            }
+            below = body;
+        }
+    }
+    for (int i = 0; i < kBoxes; ++i) {
+        Engine::GameObject* box = world.CreateObject("Box");
+        box->transform()->SetPosition(BoxPosition(i));
+        box->AddComponent<Engine::BoxCollider>()->SetSize(glm::vec3(kBoxSize));
+        box->AddComponent<Engine::RigidBody>()->SetMaxAngularVelocity(1000.0f);
+    }
+    physics.SyncTransforms();
+    return MeasureMilliseconds([&] { physics.Simulate(kStep); });
+}
+
+double BareBullet() {
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher(&configuration);
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
+    world.setGravity(btVector3(0.0f, -9.81f, 0.0f));
+    world.getSolverInfo().m_numIterations = 10;
+    world.setForceUpdateAllAabbs(false);
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;
+    std::vector<std::unique_ptr<btCollisionObject>> objects;
+    std::vector<std::unique_ptr<btTypedConstraint>> joints;
+
+    auto floorShape = std::make_unique<btBoxShape>(btVector3(20.0f, 0.5f, 20.0f));
+    floorShape->setMargin(0.04f);
+    auto floor = std::make_unique<btCollisionObject>();
+    floor->setCollisionShape(floorShape.get());
+    floor->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0.0f, -0.5f, 0.0f)));
+    floor->setFriction(kFriction);
+    floor->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+    floor->forceActivationState(ISLAND_SLEEPING);
+    world.addCollisionObject(floor.get());
+    shapes.push_back(std::move(floorShape));
+    objects.push_back(std::move(floor));
+
+    auto addBody = [&](btCollisionShape* shape, const btVector3& position) {
+        btVector3 inertia;
+        shape->calculateLocalInertia(1.0f, inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, shape, inertia);
+        info.m_startWorldTransform = btTransform(btQuaternion::getIdentity(), position);
+        info.m_friction = kFriction;
+        info.m_restitution = 0.0f;
+        info.m_angularDamping = kAngularDamping;
+        auto body = std::make_unique<btRigidBody>(info);
+        btRigidBody* raw = body.get();
+        world.addRigidBody(raw);
+        objects.push_back(std::move(body));
+        return raw;
+    };
+    auto capsule = std::make_unique<btCapsuleShape>(kRadius, kLinkHeight - 2.0f * kRadius);
+    auto box = std::make_unique<btBoxShape>(btVector3(kBoxSize, kBoxSize, kBoxSize) * 0.5f);
+    box->setMargin(std::min(0.04f, kBoxSize * 0.5f * 0.2f));
+    for (int c = 0; c < kChains; ++c) {
+        btRigidBody* below = nullptr;
+        for (int l = 0; l < kLinks; ++l) {
+            glm::vec3 p = ChainBase(c) + glm::vec3(0.0f, LinkY(l), 0.0f);
+            btRigidBody* body = addBody(capsule.get(), btVector3(p.x, p.y, p.z));
+            if (below) {
+                // The joint frame at the bottom of this link: X along the link's X, rest pose now.
+                btTransform inThis(btQuaternion::getIdentity(), btVector3(0.0f, -kLinkHeight * 0.5f, 0.0f));
+                btTransform inBelow(btQuaternion::getIdentity(), btVector3(0.0f, kLinkHeight * 0.5f, 0.0f));
+                auto joint = std::make_unique<btGeneric6DofSpring2Constraint>(*body, *below, inThis, inBelow, RO_XYZ);
+                for (int i = 0; i < 3; ++i) joint->setLimit(i, 0.0f, 0.0f);
+                float deg = 3.14159265f / 180.0f;
+                joint->setLimit(3, -20.0f * deg, 70.0f * deg);
+                joint->setLimit(4, -40.0f * deg, 40.0f * deg);
+                joint->setLimit(5, -40.0f * deg, 40.0f * deg);
+                for (int i = 3; i < 6; ++i) joint->setBounce(i, 0.0f);
+                world.addConstraint(joint.get(), true);
+                joints.push_back(std::move(joint));
+            }
+            below = body;
+        }
+    }
+    for (int i = 0; i < kBoxes; ++i) {
+        glm::vec3 p = BoxPosition(i);
+        addBody(box.get(), btVector3(p.x, p.y, p.z));
+    }
+    shapes.push_back(std::move(capsule));
+    shapes.push_back(std::move(box));
+    double ms = MeasureMilliseconds([&] { world.stepSimulation(kStep, 0, kStep); });
+    for (auto& joint : joints) world.removeConstraint(joint.get());
+    for (auto& object : objects) world.removeCollisionObject(object.get());
+    return ms;
+}
+
+}  // namespace
+
+int main() {
+    // Interleave several rounds so that machine noise hits both sides alike; report the best.
+    double ours = 1e9, bare = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        bare = std::min(bare, BareBullet());
+        ours = std::min(ours, OurLayer());
+    }
+    std::printf("PhysicsBench: %d chains x %d capsules (%d joints), %d boxes, step %.3f s\n", kChains, kLinks,
+                kChains * (kLinks - 1), kBoxes, kStep);
+    std::printf("  our layer (PhysicsWorld::Simulate): %.3f ms per step\n", ours);
+    std::printf("  bare Bullet (stepSimulation):       %.3f ms per step\n", bare);
+    std::printf("  ratio: %.3f (target <= 1.10)\n", ours / bare);
+    return 0;
+}

@@ -1,0 +1,210 @@
+// Contact and trigger reports of a physics step: collected from Bullet's manifolds into
+// per-pair records, then delivered in the order PhysicsWorld.h documents.
+
+#include <btBulletDynamicsCommon.h>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/physics/BulletMath.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/ContactTracker.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RigidBody.h"
+
+namespace Engine {
+
+using namespace BulletMath;
+
+namespace {
+
+/// Solid points count as touching up to this gap (Bullet keeps points a little longer, to
+/// warm-start the solver).
+constexpr float kContactDistance = 0.01f;
+
+/// Calls `call` on the enabled components of `object` that may override `hook`.
+template <class Call>
+void DeliverToObject(GameObject* object, unsigned hook, Call&& call) {
+    const auto& components = object->Components();
+    bool any = false;
+    for (const auto& c : components) any = any || c->MayOverride(hook);
+    if (!any) return;
+    Ref<GameObject> alive(object);
+    for (std::size_t i = 0; alive && i < object->Components().size(); ++i) {
+        Component* component = object->Components()[i].get();
+        if (!component->MayOverride(hook) || component->IsMarkedForDestroy() || !component->isActiveAndEnabled()) continue;
+        try {
+            call(component);
+        } catch (const std::exception& e) {
+            Log::Exception(e, component);
+        }
+    }
+}
+
+/// Whether any component of the collider's object or its body's object may take `hook`.
+bool SideListens(Collider* collider, unsigned hook) {
+    for (const auto& c : collider->gameObject()->Components())
+        if (c->MayOverride(hook)) return true;
+    if (RigidBody* body = collider->attachedRigidbody(); body && body->gameObject() != collider->gameObject())
+        for (const auto& c : body->gameObject()->Components())
+            if (c->MayOverride(hook)) return true;
+    return false;
+}
+
+/// The collider's object, then its body's object when that is another one.
+template <class Call>
+void DeliverToSide(Collider* collider, unsigned hook, Call&& call) {
+    GameObject* own = collider->gameObject();
+    RigidBody* body = collider->attachedRigidbody();
+    GameObject* bodyObject = body && body->gameObject() != own ? body->gameObject() : nullptr;
+    Ref<GameObject> bodyAlive(bodyObject);
+    DeliverToObject(own, hook, call);
+    if (bodyObject && bodyAlive) DeliverToObject(bodyObject, hook, call);
+}
+
+}  // namespace
+
+void PhysicsWorld::CollectReports() {
+    ContactTracker& tracker = *contacts;
+    tracker.stepPoints.clear();
+    auto IsCompound = [](const btCollisionObject* o) {
+        return o->getUserIndex() == 1 && static_cast<const RigidBody*>(o->getUserPointer())->parts.size() > 1;
+    };
+    auto velocityAt = [](const Collider* collider, const glm::vec3& point) {
+        const RigidBody* body = collider->isPart ? collider->attached : nullptr;
+        if (!body) return glm::vec3(0.0f);
+        return body->preStepVelocity + glm::cross(body->preStepAngularVelocity, point - body->preStepCenter);
+    };
+    for (int i = 0, n = dispatcher->getNumManifolds(); i < n; ++i) {
+        const btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(i);
+        int count = manifold->getNumContacts();
+        if (count == 0) continue;
+        const btCollisionObject* o0 = manifold->getBody0();
+        const btCollisionObject* o1 = manifold->getBody1();
+        bool trigger = !o0->hasContactResponse() || !o1->hasContactResponse();
+        bool awake = o0->isActive() || o1->isActive();
+        // Bullet leaves the manifolds of sleeping pairs untouched; their records stay as they
+        // are (see the dormant rule in DeliverReports).
+        if (!awake) continue;
+        // Single-collider objects name the same pair for every point: resolve it once.
+        bool perPoint = IsCompound(o0) || IsCompound(o1);
+        int index = -1;
+        bool swapped = false;
+        Collider *a = nullptr, *b = nullptr;
+        for (int p = 0; p < count; ++p) {
+            const btManifoldPoint& point = manifold->getContactPoint(p);
+            // A point the solver pushed on counts even while still apart: Bullet resolves an
+            // impact a step early through such speculative points.
+            if (trigger ? point.getDistance() > 0.0f
+                        : point.getDistance() > kContactDistance && !(point.getAppliedImpulse() > 0.0f))
+                continue;
+            if (index < 0 || perPoint) {
+                Collider* c0 = ColliderOf(o0, point.m_index0);
+                Collider* c1 = ColliderOf(o1, point.m_index1);
+                if (!c0 || !c1) continue;
+                if (trigger && !CollidersMayTouch(c0, c1)) continue;
+                swapped = c1->GetInstanceID() < c0->GetInstanceID();
+                a = swapped ? c1 : c0;
+                b = swapped ? c0 : c1;
+                std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a->GetInstanceID())) << 32) |
+                                    static_cast<std::uint32_t>(b->GetInstanceID());
+                index = tracker.FindOrAdd(key, a, b, trigger, steps);
+            }
+            ContactTracker::Pair& pair = tracker.pairs[static_cast<std::size_t>(index)];
+            if (pair.collectedStep != steps) {
+                pair.collectedStep = steps;
+                pair.impulse = glm::vec3(0.0f);
+                pair.awake = false;
+                pair.hasVelocity = false;
+            }
+            pair.seenStep = steps;
+            pair.awake = pair.awake || awake;
+            if (trigger) continue;
+            glm::vec3 normal = ToGlm(point.m_normalWorldOnB);  // from body 1 towards body 0
+            if (swapped) normal = -normal;
+            glm::vec3 position = (ToGlm(point.getPositionWorldOnA()) + ToGlm(point.getPositionWorldOnB())) * 0.5f;
+            pair.impulse += normal * point.getAppliedImpulse();
+            if (!pair.hasVelocity) {
+                pair.relativeVelocity = velocityAt(b, position) - velocityAt(a, position);
+                pair.hasVelocity = true;
+            }
+            tracker.stepPoints.push_back({index, {position, normal, point.getDistance(), point.getAppliedImpulse(), a, b}});
+        }
+    }
+    tracker.GroupPoints();
+}
+
+bool PhysicsWorld::Dormant(const Collider* a, const Collider* b) const {
+    auto asleep = [&](const Collider* c) {
+        if (c->physics != this) return false;
+        if (c->ownInWorld) return !c->ownObject->isActive();
+        return c->isPart && c->attached && c->attached->inWorld && !c->attached->native->isActive();
+    };
+    return asleep(a) && asleep(b);
+}
+
+void PhysicsWorld::DeliverReports() {
+    ContactTracker& tracker = *contacts;
+    Collision report;
+    for (std::size_t i = 0; i < tracker.pairs.size(); ++i) {
+        ContactTracker::Pair& pair = tracker.pairs[i];
+        Collider* a = pair.a.get();
+        Collider* b = pair.b.get();
+        if (!a || !b) continue;
+        if (pair.seenStep < steps && Dormant(a, b)) {
+            pair.seenStep = steps;  // asleep in contact: still touching, nothing to report
+            continue;
+        }
+        enum class Event { Enter, Stay, Exit } event = pair.seenStep < steps    ? Event::Exit
+                                                      : pair.firstStep == steps ? Event::Enter
+                                                                                : Event::Stay;
+        if (pair.trigger) {
+            if (event == Event::Stay) continue;
+            bool enter = event == Event::Enter;
+            unsigned hook = enter ? Component::kTriggerEnterHook : Component::kTriggerExitHook;
+            DeliverToSide(a, hook, [&](Component* c) { enter ? c->OnTriggerEnter(b) : c->OnTriggerExit(b); });
+            if (pair.a && pair.b)
+                DeliverToSide(b, hook, [&](Component* c) { enter ? c->OnTriggerEnter(a) : c->OnTriggerExit(a); });
+            continue;
+        }
+        if (event == Event::Stay && !pair.awake) continue;
+        unsigned hook = event == Event::Enter  ? Component::kCollisionEnterHook
+                        : event == Event::Stay ? Component::kCollisionStayHook
+                                               : Component::kCollisionExitHook;
+        bool aListens = SideListens(a, hook), bListens = SideListens(b, hook);
+        if (!aListens && !bListens) continue;
+        std::span<const ContactPoint> points;
+        glm::vec3 impulse(0.0f), relative(0.0f);
+        if (event != Event::Exit) {
+            points = std::span<const ContactPoint>(tracker.sorted).subspan(static_cast<std::size_t>(pair.pointStart),
+                                                                             static_cast<std::size_t>(pair.pointCount));
+            impulse = pair.impulse;
+            relative = pair.relativeVelocity;
+        }
+        auto deliver = [&](Collider* self, Collider* other, std::span<const ContactPoint> seen, glm::vec3 j, glm::vec3 v) {
+            report.collider = other;
+            report.rigidbody = other->attachedRigidbody();
+            report.gameObject = report.rigidbody ? report.rigidbody->gameObject() : other->gameObject();
+            report.impulse = j;
+            report.relativeVelocity = v;
+            report.points = seen;
+            DeliverToSide(self, hook, [&](Component* c) {
+                switch (event) {
+                    case Event::Enter: c->OnCollisionEnter(report); break;
+                    case Event::Stay: c->OnCollisionStay(report); break;
+                    case Event::Exit: c->OnCollisionExit(report); break;
+                }
+            });
+        };
+        if (aListens) deliver(a, b, points, impulse, relative);
+        if (!bListens || !pair.a || !pair.b) continue;
+        tracker.flipped.clear();
+        for (const ContactPoint& p : points)
+            tracker.flipped.push_back({p.point, -p.normal, p.separation, p.impulse, p.otherCollider, p.thisCollider});
+        deliver(b, a, tracker.flipped, -impulse, -relative);
+    }
+    tracker.Compact(steps);
+}
+
+Transform* Collision::transform() const { return gameObject ? gameObject->transform() : nullptr; }
+
+}  // namespace Engine

@@ -1,0 +1,882 @@
+#include "engine/physics/PhysicsWorld.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/BulletMath.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/ContactTracker.h"
+#include "engine/physics/DynamicsWorld.h"
+#include "engine/physics/Joint.h"
+#include "engine/physics/RigidBody.h"
+
+namespace Engine {
+
+using namespace BulletMath;
+
+namespace {
+
+constexpr int kColliderTag = 0;  ///< btCollisionObject user index: the object is a collider's own
+constexpr int kBodyTag = 1;      ///< ... the object is a body's
+constexpr std::size_t kMaxPartsWithoutTree = 16;
+// Bullet multiplies the two frictions of a contact; each surface gets √0.6 so that two default
+// surfaces meet at 0.6, the usual default material.
+constexpr float kFriction = 0.7745967f;
+
+PhysicsSettings& ProjectStorage() {
+    static PhysicsSettings settings;
+    return settings;
+}
+
+glm::vec3 AbsoluteScale(const Transform* transform) {
+    glm::vec3 s = glm::abs(transform->lossyScale());
+    for (int i = 0; i < 3; ++i)
+        if (!(s[i] > 1e-6f) || !std::isfinite(s[i])) s[i] = 1e-6f;
+    return s;
+}
+
+struct Pose {
+    glm::vec3 position{0.0f};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+};
+
+Pose operator*(const Pose& a, const Pose& b) { return {a.position + a.rotation * b.position, a.rotation * b.rotation}; }
+Pose Inverse(const Pose& p) {
+    glm::quat inverse = glm::inverse(p.rotation);
+    return {inverse * -p.position, inverse};
+}
+btTransform ToBt(const Pose& p) { return BulletMath::ToBt(p.position, p.rotation); }
+Pose ToPose(const btTransform& t) { return {ToGlm(t.getOrigin()), glm::normalize(ToGlm(t.getRotation()))}; }
+
+Pose ObjectPose(const Transform* t) { return {t->position(), t->rotation()}; }
+Pose ColliderPose(const Transform* t, const glm::vec3& localCenter) {
+    glm::quat rotation = t->rotation();
+    return {t->position() + rotation * (localCenter * t->lossyScale()), rotation};
+}
+
+int Depth(const Transform* t) {
+    int depth = 0;
+    for (const Transform* p = t->parent(); p; p = p->parent()) ++depth;
+    return depth;
+}
+
+LayerMaskBits Bit(int layer) { return static_cast<LayerMaskBits>(1u << (layer & 31)); }
+
+template <class T>
+void EraseValue(std::vector<T*>& list, T* value) {
+    list.erase(std::remove(list.begin(), list.end(), value), list.end());
+}
+
+}  // namespace
+
+/// Broadphase filter: a pair of collision objects is only made when some collider of one may
+/// touch some collider of the other.
+class PhysicsWorld::PairFilter final : public btOverlapFilterCallback {
+public:
+    explicit PairFilter(const PhysicsWorld& world) : world(world) {}
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+        return world.ObjectsMayCollide(static_cast<const btCollisionObject*>(a->m_clientObject),
+                                       static_cast<const btCollisionObject*>(b->m_clientObject));
+    }
+
+private:
+    const PhysicsWorld& world;
+};
+
+PhysicsWorld::PhysicsWorld(const PhysicsSettings& settings)
+    : collisionConfiguration(std::make_unique<btDefaultCollisionConfiguration>()),
+      dispatcher(std::make_unique<btCollisionDispatcher>(collisionConfiguration.get())),
+      broadphase(std::make_unique<btDbvtBroadphase>()),
+      solver(std::make_unique<btSequentialImpulseConstraintSolver>()),
+      contacts(std::make_unique<ContactTracker>()),
+      queryObject(std::make_unique<btCollisionObject>()) {
+    dynamics = std::make_unique<DynamicsWorld>(*this, dispatcher.get(), broadphase.get(), solver.get(),
+                                               collisionConfiguration.get());
+    pairFilter = std::make_unique<PairFilter>(*this);
+    dynamics->getPairCache()->setOverlapFilterCallback(pairFilter.get());
+    // Static objects only need new bounds when they move, which the sync does itself.
+    dynamics->setForceUpdateAllAabbs(false);
+    Configure(settings);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    for (Joint* joint : joints) {
+        RemoveConstraint(joint);
+        joint->physics = nullptr;
+    }
+    for (RigidBody* body : bodies) {
+        if (body->inWorld) dynamics->removeRigidBody(body->native.get());
+        body->inWorld = false;
+        body->physics = nullptr;
+    }
+    for (Collider* collider : colliders) {
+        if (!collider) continue;
+        if (collider->ownInWorld) dynamics->removeCollisionObject(collider->ownObject.get());
+        collider->ownInWorld = false;
+        collider->physics = nullptr;
+    }
+    dynamics.reset();
+}
+
+PhysicsWorld& PhysicsWorld::Of(World& world) {
+    if (PhysicsWorld* existing = world.GetSystem<PhysicsWorld>()) return *existing;
+    return world.AddSystem<PhysicsWorld>(ProjectSettings());
+}
+
+PhysicsWorld& PhysicsWorld::Current() { return Of(World::Current()); }
+
+void PhysicsWorld::SetProjectSettings(const PhysicsSettings& settings) { ProjectStorage() = settings; }
+const PhysicsSettings& PhysicsWorld::ProjectSettings() { return ProjectStorage(); }
+
+void PhysicsWorld::Configure(const PhysicsSettings& settings) {
+    config = settings;
+    if (config.solverIterations < 1) {
+        Log::Warning("[Physics] solverIterations " + std::to_string(config.solverIterations) + " is below 1; using 1");
+        config.solverIterations = 1;
+    }
+    if (!IsFinite(config.gravity)) {
+        Log::Warning("[Physics] gravity is not finite; using (0, -9.81, 0)");
+        config.gravity = {0.0f, -9.81f, 0.0f};
+    }
+    matrix = config.CollisionMatrix();
+    dynamics->setGravity(BulletMath::ToBt(config.gravity));
+    dynamics->getSolverInfo().m_numIterations = config.solverIterations;
+    for (RigidBody* body : bodies) MarkDirty(body);
+    for (Collider* collider : colliders)
+        if (collider) MarkDirty(collider);
+}
+
+void PhysicsWorld::SetGravity(const glm::vec3& value) {
+    if (!IsFinite(value)) return;
+    config.gravity = value;
+    dynamics->setGravity(BulletMath::ToBt(value));
+    for (RigidBody* body : bodies) MarkDirty(body);
+}
+
+bool PhysicsWorld::GetIgnoreLayerCollision(int layerA, int layerB) const {
+    if (layerA < 0 || layerA > 31 || layerB < 0 || layerB > 31) return false;
+    return (matrix[static_cast<std::size_t>(layerA)] & Bit(layerB)) == 0;
+}
+
+void PhysicsWorld::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {
+    if (layerA < 0 || layerA > 31 || layerB < 0 || layerB > 31) {
+        Log::Warning("[Physics] IgnoreLayerCollision: layers must be 0..31");
+        return;
+    }
+    auto set = [&](int from, int to) {
+        auto& row = matrix[static_cast<std::size_t>(from)];
+        row = ignore ? (row & ~Bit(to)) : (row | Bit(to));
+    };
+    set(layerA, layerB);
+    set(layerB, layerA);
+    for (RigidBody* body : bodies) MarkDirty(body);
+    for (Collider* collider : colliders)
+        if (collider) MarkDirty(collider);
+}
+
+// --- registration ----------------------------------------------------------------------------
+
+void PhysicsWorld::Register(Collider* collider) {
+    if (collider->physics) return;
+    collider->physics = this;
+    if (!freeSlots.empty()) {
+        collider->slot = freeSlots.back();
+        freeSlots.pop_back();
+        colliders[static_cast<std::size_t>(collider->slot)] = collider;
+    } else {
+        collider->slot = static_cast<int>(colliders.size());
+        colliders.push_back(collider);
+    }
+    collider->cachedLayer = collider->gameObject()->layer();
+    collider->shapeDirty = true;
+    MarkDirty(collider);
+}
+
+void PhysicsWorld::Unregister(Collider* collider) {
+    if (collider->physics != this) return;
+    if (collider->dirty) EraseValue(dirtyColliders, collider);
+    collider->dirty = false;
+    RemoveOwned(collider);
+    RigidBody* owner = collider->attached;
+    bool wasPart = collider->isPart;
+    collider->isPart = false;
+    collider->attached = nullptr;
+    collider->physics = nullptr;
+    colliders[static_cast<std::size_t>(collider->slot)] = nullptr;
+    freeSlots.push_back(collider->slot);
+    collider->slot = -1;
+    // The body's shape points at this collider's shape: rebuild it before the shape goes.
+    if (wasPart && owner && owner->physics == this) RebuildBody(owner);
+    collider->shape.reset();
+    collider->ownObject.reset();
+}
+
+void PhysicsWorld::MarkDirty(Collider* collider) {
+    if (collider->dirty || collider->physics != this) return;
+    collider->dirty = true;
+    dirtyColliders.push_back(collider);
+}
+
+void PhysicsWorld::Register(RigidBody* body) {
+    if (body->physics) return;
+    body->physics = this;
+    bodies.push_back(body);
+    bodiesNeedSort = true;
+    if (!body->native) {
+        btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, nullptr);
+        body->native = std::make_unique<btRigidBody>(info);
+        body->native->setUserPointer(body);
+        body->native->setUserIndex(kBodyTag);
+    }
+    MarkDirty(body);
+    if (body->hasMoveTarget || body->hasRotateTarget) targetsPending = true;
+    // Colliders below now belong to this body, unless a nearer one holds them.
+    for (Collider* collider : body->gameObject()->GetComponentsInChildren<Collider>())
+        if (collider->physics == this) MarkDirty(collider);
+}
+
+void PhysicsWorld::Unregister(RigidBody* body) {
+    if (body->physics != this) return;
+    DetachJointsOf(body);
+    if (body->dirty) EraseValue(dirtyBodies, body);
+    body->dirty = false;
+    if (body->inWorld) dynamics->removeRigidBody(body->native.get());
+    body->inWorld = false;
+    if (!body->uniformFilter) --nonUniformBodies;
+    body->uniformFilter = true;
+    for (Collider* part : body->parts) {
+        part->isPart = false;
+        part->attached = nullptr;
+        MarkDirty(part);
+    }
+    for (Collider* collider : colliders)
+        if (collider && collider->attached == body) {
+            collider->attached = nullptr;
+            MarkDirty(collider);
+        }
+    body->parts.clear();
+    body->native->setCollisionShape(nullptr);
+    body->ownShape.reset();
+    body->physics = nullptr;
+    EraseValue(bodies, body);
+}
+
+void PhysicsWorld::MarkDirty(RigidBody* body) {
+    if (body->dirty || body->physics != this) return;
+    body->dirty = true;
+    dirtyBodies.push_back(body);
+}
+
+void PhysicsWorld::Register(Joint* joint) {
+    if (joint->physics) return;
+    joint->physics = this;
+    joints.push_back(joint);
+    MarkDirty(joint);
+}
+
+void PhysicsWorld::Unregister(Joint* joint) {
+    if (joint->physics != this) return;
+    RemoveConstraint(joint);
+    if (joint->dirty) EraseValue(dirtyJoints, joint);
+    joint->dirty = false;
+    EraseValue(joints, joint);
+    joint->physics = nullptr;
+}
+
+void PhysicsWorld::MarkDirty(Joint* joint) {
+    if (joint->dirty || joint->physics != this) return;
+    joint->dirty = true;
+    dirtyJoints.push_back(joint);
+}
+
+// --- rebuilding ------------------------------------------------------------------------------
+
+void PhysicsWorld::FlushChanges() {
+    if (flushing) return;
+    flushing = true;
+    while (!dirtyColliders.empty() || !dirtyBodies.empty() || !dirtyJoints.empty()) {
+        while (!dirtyColliders.empty()) {
+            Collider* collider = dirtyColliders.back();
+            dirtyColliders.pop_back();
+            collider->dirty = false;
+            Rehome(collider);
+        }
+        while (!dirtyBodies.empty()) {
+            RigidBody* body = dirtyBodies.back();
+            dirtyBodies.pop_back();
+            body->dirty = false;
+            RebuildBody(body);
+        }
+        retiredShapes.clear();
+        while (!dirtyJoints.empty() && dirtyColliders.empty() && dirtyBodies.empty()) {
+            Joint* joint = dirtyJoints.back();
+            dirtyJoints.pop_back();
+            joint->dirty = false;
+            RebuildJoint(joint);
+        }
+    }
+    if (bodiesNeedSort) {
+        for (RigidBody* body : bodies) body->depth = Depth(body->transform());
+        std::stable_sort(bodies.begin(), bodies.end(), [](const RigidBody* a, const RigidBody* b) { return a->depth < b->depth; });
+        bodiesNeedSort = false;
+    }
+    flushing = false;
+}
+
+void PhysicsWorld::Rehome(Collider* collider) {
+    RigidBody* nearest = nullptr;
+    for (Transform* t = collider->transform(); t && !nearest; t = t->parent())
+        if (auto* body = t->gameObject()->GetComponent<RigidBody>(); body && body->physics == this) nearest = body;
+    collider->cachedLayer = collider->gameObject()->layer();
+    bool wantPart = nearest && !collider->trigger && !collider->IsStaticOnly();
+    if (collider->IsStaticOnly() && nearest && !nearest->isKinematic() && !collider->isPart)
+        Log::Warning(collider->gameObject(), "[Physics] MeshCollider on '" + collider->gameObject()->name +
+                                                 "' is under a dynamic body; triangle meshes collide as static geometry only");
+    if (collider->isPart && (collider->attached != nearest || !wantPart)) {
+        if (collider->attached) MarkDirty(collider->attached);
+        collider->isPart = false;
+    }
+    collider->attached = collider->IsStaticOnly() ? nullptr : nearest;
+    collider->syncedStamp = collider->transform()->changeStamp();
+    if (!wantPart) {
+        RebuildCollider(collider);
+        return;
+    }
+    RemoveOwned(collider);
+    glm::vec3 scale = AbsoluteScale(collider->transform());
+    if (!collider->shape || collider->shapeDirty || collider->shapeScale != scale) {
+        // The body's current shape may still point at the old one until the body is rebuilt.
+        if (collider->shape) retiredShapes.push_back(std::move(collider->shape));
+        collider->shape = collider->CreateShape(scale);
+        collider->shapeScale = scale;
+        collider->shapeDirty = false;
+    }
+    collider->isPart = true;
+    MarkDirty(nearest);
+}
+
+void PhysicsWorld::AddOwned(Collider* collider) {
+    dynamics->addCollisionObject(collider->ownObject.get(), 1, -1);
+    collider->ownInWorld = true;
+    owned.push_back(collider);
+}
+
+void PhysicsWorld::RemoveOwned(Collider* collider) {
+    if (!collider->ownInWorld) return;
+    dynamics->removeCollisionObject(collider->ownObject.get());
+    collider->ownInWorld = false;
+    EraseValue(owned, collider);
+}
+
+void PhysicsWorld::RebuildCollider(Collider* collider) {
+    RemoveOwned(collider);
+    glm::vec3 scale = AbsoluteScale(collider->transform());
+    if (!collider->shape || collider->shapeDirty || collider->shapeScale != scale) {
+        collider->shape.reset();
+        collider->shape = collider->CreateShape(scale);
+        collider->shapeScale = scale;
+        collider->shapeDirty = false;
+    }
+    if (!collider->ownObject) {
+        collider->ownObject = std::make_unique<btCollisionObject>();
+        collider->ownObject->setUserPointer(collider);
+        collider->ownObject->setUserIndex(kColliderTag);
+    }
+    btCollisionObject* object = collider->ownObject.get();
+    object->setCollisionShape(collider->shape.get());
+    int flags = 0;
+    if (collider->trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    // A trigger riding on a body behaves like a kinematic object, so it meets static colliders.
+    flags |= collider->attached ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+    object->setCollisionFlags(flags);
+    object->forceActivationState(collider->attached ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+    object->setFriction(kFriction);
+    object->setRestitution(0.0f);
+    Pose pose = ColliderPose(collider->transform(), collider->LocalCenter());
+    if (!IsFinite(pose.position) || !IsFinite(pose.rotation)) {
+        Log::Warning(collider->gameObject(), "[Physics] '" + collider->gameObject()->name +
+                                                 "' has a pose that is not finite; its collider stays out of the world");
+        return;
+    }
+    object->setWorldTransform(ToBt(pose));
+    object->setInterpolationWorldTransform(ToBt(pose));
+    AddOwned(collider);
+}
+
+void PhysicsWorld::RefreshFilterMasks(RigidBody* body) {
+    bool wasUniform = body->uniformFilter;
+    body->layerBits = 0;
+    body->collidesWith = 0;
+    body->uniformFilter = true;
+    for (Collider* part : body->parts) {
+        body->layerBits |= Bit(part->cachedLayer);
+        body->collidesWith |= matrix[static_cast<std::size_t>(part->cachedLayer & 31)] & ~part->exclude;
+        const Collider* first = body->parts.front();
+        if (part->cachedLayer != first->cachedLayer || part->exclude != first->exclude) body->uniformFilter = false;
+    }
+    if (wasUniform != body->uniformFilter) nonUniformBodies += body->uniformFilter ? -1 : 1;
+}
+
+void PhysicsWorld::RebuildBody(RigidBody* body) {
+    btRigidBody* native = body->native.get();
+    if (body->IsMarkedForDestroy() || body->gameObject()->IsMarkedForDestroy()) {
+        // Going away with its object: only make sure nothing points at parts that leave first.
+        if (body->inWorld) dynamics->removeRigidBody(native);
+        body->inWorld = false;
+        for (Collider* part : body->parts) {
+            part->isPart = false;
+            part->attached = nullptr;
+            if (part->physics == this && !part->IsMarkedForDestroy()) MarkDirty(part);
+        }
+        body->parts.clear();
+        return;
+    }
+    bool wasSimulated = body->inWorld && !body->kinematic && !body->heldStatic;
+    btVector3 velocity = native->getLinearVelocity(), spin = native->getAngularVelocity();
+    if (body->inWorld) dynamics->removeRigidBody(native);
+    body->inWorld = false;
+
+    // Parts: the solid colliders whose nearest body this is, in hierarchy order.
+    body->parts.clear();
+    bool anyCollider = false;
+    GameObject* self = body->gameObject();
+    self->VisitHierarchy([&](GameObject* o) {
+        if (o != self)
+            if (auto* nearer = o->GetComponent<RigidBody>(); nearer && nearer->physics == this) return false;
+        std::vector<Collider*> found;
+        o->GetComponents(found);
+        for (Collider* c : found) {
+            anyCollider = true;
+            if (c->physics == this && c->isPart && c->attached == body) body->parts.push_back(c);
+        }
+        return true;
+    }, true);
+
+    Pose object = ObjectPose(body->transform());
+    if (!IsFinite(object.position) || !IsFinite(object.rotation)) {
+        Log::Warning(self, "[Physics] '" + self->name + "' has a pose that is not finite; its body keeps its last pose");
+        object = ToPose(native->getWorldTransform()) * Inverse({body->principalPosition, body->principalRotation});
+    }
+    body->heldStatic = false;
+    if (!body->kinematic && !anyCollider) {
+        if (!body->warnedNoCollider)
+            Log::Warning(self, "[Physics] RigidBody on '" + self->name +
+                                   "' has no collider; it is held in place as a static body until it gets one");
+        body->warnedNoCollider = true;
+        body->heldStatic = true;
+    } else if (!body->kinematic && !(body->bodyMass > 0.0f && std::isfinite(body->bodyMass))) {
+        Log::Warning(self, "[Physics] RigidBody on '" + self->name + "' has mass " + std::to_string(body->bodyMass) +
+                               "; it is held in place as a static body until it gets a positive mass");
+        body->heldStatic = true;
+    }
+    if (anyCollider) body->warnedNoCollider = false;
+    bool simulated = !body->kinematic && !body->heldStatic;
+    float mass = simulated ? body->bodyMass : 0.0f;
+
+    std::vector<Pose> frames;
+    frames.reserve(body->parts.size());
+    float volume = 0.0f;
+    body->ccdRadius = 0.0f;
+    for (Collider* part : body->parts) {
+        Pose world = ColliderPose(part->transform(), part->LocalCenter());
+        Pose local = Inverse(object) * world;
+        part->partPosition = local.position;
+        part->partRotation = local.rotation;
+        part->syncedStamp = part->transform()->changeStamp();
+        frames.push_back(local);
+        glm::vec3 scale = AbsoluteScale(part->transform());
+        volume += part->Volume(scale);
+        float inner = part->InnerRadius(scale);
+        if (inner > 0.0f) body->ccdRadius = body->ccdRadius > 0.0f ? std::min(body->ccdRadius, inner) : inner;
+    }
+
+    Pose principal;
+    btCollisionShape* shape = nullptr;
+    btVector3 inertia(0.0f, 0.0f, 0.0f);
+    body->ownShape.reset();
+    if (body->parts.size() == 1) {
+        principal = frames[0];
+        shape = body->parts[0]->shape.get();
+        if (mass > 0.0f) shape->calculateLocalInertia(mass, inertia);
+    } else if (body->parts.size() > 1) {
+        auto compound = std::make_unique<btCompoundShape>(body->parts.size() > kMaxPartsWithoutTree,
+                                                          static_cast<int>(body->parts.size()));
+        for (std::size_t i = 0; i < body->parts.size(); ++i) compound->addChildShape(ToBt(frames[i]), body->parts[i]->shape.get());
+        std::vector<btScalar> masses(body->parts.size());
+        for (std::size_t i = 0; i < body->parts.size(); ++i) {
+            float share = volume > 0.0f ? body->parts[i]->Volume(AbsoluteScale(body->parts[i]->transform())) / volume
+                                        : 1.0f / static_cast<float>(body->parts.size());
+            masses[i] = (mass > 0.0f ? mass : 1.0f) * share;
+        }
+        btTransform principalTransform;
+        compound->calculatePrincipalAxisTransform(masses.data(), principalTransform, inertia);
+        if (!IsFinite(principalTransform)) principalTransform.setIdentity();
+        principal = ToPose(principalTransform);
+        for (std::size_t i = 0; i < body->parts.size(); ++i)
+            compound->updateChildTransform(static_cast<int>(i), ToBt(Inverse(principal) * frames[i]), false);
+        compound->recalculateLocalAabb();
+        if (mass <= 0.0f) inertia.setZero();
+        shape = compound.get();
+        body->ownShape = std::move(compound);
+    } else {
+        body->ownShape = std::make_unique<btEmptyShape>();
+        shape = body->ownShape.get();
+        inertia = btVector3(0.1f, 0.1f, 0.1f) * mass;  // a solid ball of radius 0.5
+    }
+    for (int i = 0; i < 3; ++i)
+        if (mass > 0.0f && !(inertia[i] > 1e-9f && std::isfinite(inertia[i]))) inertia[i] = 0.1f * mass;
+    body->principalPosition = principal.position;
+    body->principalRotation = principal.rotation;
+
+    native->setCollisionShape(shape);
+    int flags = native->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+    if (!simulated) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    native->setCollisionFlags(flags);
+    native->setMassProps(mass, inertia);
+    btTransform frame = ToBt(object * principal);
+    native->setWorldTransform(frame);
+    native->setInterpolationWorldTransform(frame);
+    native->setFriction(kFriction);
+    native->setRestitution(0.0f);
+    native->setDamping(1.0f - std::exp(-std::max(0.0f, body->linearDrag)),
+                       1.0f - std::exp(-std::max(0.0f, body->angularDamping)));
+    native->setSleepingThresholds(0.8f, 1.0f);
+    auto locked = [&](RigidbodyConstraints flag) { return HasFlag(body->motionLocks, flag) ? 0.0f : 1.0f; };
+    native->setLinearFactor(btVector3(locked(RigidbodyConstraints::FreezePositionX),
+                                      locked(RigidbodyConstraints::FreezePositionY),
+                                      locked(RigidbodyConstraints::FreezePositionZ)));
+    native->setAngularFactor(btVector3(locked(RigidbodyConstraints::FreezeRotationX),
+                                       locked(RigidbodyConstraints::FreezeRotationY),
+                                       locked(RigidbodyConstraints::FreezeRotationZ)));
+    bool continuous = body->detectionMode != CollisionDetectionMode::Discrete && body->ccdRadius > 0.0f;
+    native->setCcdMotionThreshold(continuous ? body->ccdRadius : 0.0f);
+    native->setCcdSweptSphereRadius(continuous ? body->ccdRadius : 0.0f);
+    if (body->gravityOn) native->setFlags(native->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+    else native->setFlags(native->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    native->setGravity(body->gravityOn ? BulletMath::ToBt(config.gravity) : btVector3(0.0f, 0.0f, 0.0f));
+    native->updateInertiaTensor();
+    RefreshFilterMasks(body);
+
+    dynamics->addRigidBody(native, 1, -1);
+    // addRigidBody hands world gravity to every dynamic body; ours may have it off.
+    native->setGravity(body->gravityOn ? BulletMath::ToBt(config.gravity) : btVector3(0.0f, 0.0f, 0.0f));
+    body->inWorld = true;
+    native->forceActivationState(simulated ? ACTIVE_TAG : DISABLE_DEACTIVATION);
+    native->setDeactivationTime(0.0f);
+    if (simulated && wasSimulated) {
+        native->setLinearVelocity(velocity * native->getLinearFactor());
+        native->setAngularVelocity(spin * native->getAngularFactor());
+    } else {
+        native->setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
+        native->setAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
+    }
+    native->clearForces();
+    body->syncedStamp = body->transform()->changeStamp();
+    body->previousPosition = body->currentPosition = object.position;
+    body->previousRotation = body->currentRotation = object.rotation;
+    bodiesNeedSort = true;
+    for (Joint* joint : joints)
+        if (joint->bodyA == body || joint->bodyB == body || joint->gameObject() == self ||
+            joint->connectedBody.get() == body)
+            MarkDirty(joint);
+}
+
+// --- transform sync --------------------------------------------------------------------------
+
+void PhysicsWorld::PollLayers() {
+    for (Collider* collider : colliders)
+        if (collider && collider->gameObject()->layer() != collider->cachedLayer) MarkDirty(collider);
+    for (Joint* joint : joints)
+        if (joint->connectedBody.get() != joint->bodyB && !joint->broken) MarkDirty(joint);
+}
+
+void PhysicsWorld::PushTransforms(bool applyTargets) {
+    for (RigidBody* body : bodies) {
+        if (!body->inWorld) continue;
+        btRigidBody* native = body->native.get();
+        Transform* t = body->gameObject()->transform();
+        Pose principal{body->principalPosition, body->principalRotation};
+        bool moved = t->changeStamp() != body->syncedStamp;
+        if (moved) {
+            Pose object = ObjectPose(t);
+            if (!IsFinite(object.position) || !IsFinite(object.rotation)) {
+                Log::Warning(body->gameObject(), "[Physics] '" + body->gameObject()->name +
+                                                     "' was given a pose that is not finite; its body keeps its pose");
+                Pose kept = ToPose(native->getWorldTransform()) * Inverse(principal);
+                t->SetPositionAndRotation(kept.position, kept.rotation);
+            } else {
+                btTransform frame = ToBt(object * principal);
+                native->setWorldTransform(frame);
+                native->setInterpolationWorldTransform(frame);
+                native->activate(true);
+                dynamics->updateSingleAabb(native);
+                body->previousPosition = body->currentPosition = object.position;
+                body->previousRotation = body->currentRotation = object.rotation;
+            }
+            body->syncedStamp = t->changeStamp();
+        }
+        if (moved || body->parts.size() > 1)
+            for (Collider* part : body->parts) {
+                Transform* pt = part->gameObject()->transform();
+                if (!moved && pt->changeStamp() == part->syncedStamp) continue;
+                part->syncedStamp = pt->changeStamp();
+                if (AbsoluteScale(pt) != part->shapeScale) {
+                    MarkDirty(part);
+                    continue;
+                }
+                if (pt == t) continue;
+                Pose local = Inverse(ObjectPose(t)) * ColliderPose(pt, part->LocalCenter());
+                if (glm::length(local.position - part->partPosition) > 1e-5f ||
+                    std::abs(glm::dot(local.rotation, part->partRotation)) < 1.0f - 1e-6f)
+                    MarkDirty(body);
+            }
+        if (applyTargets && (body->hasMoveTarget || body->hasRotateTarget)) {
+            Pose current = ToPose(native->getWorldTransform()) * Inverse(principal);
+            Pose target{body->hasMoveTarget ? body->moveTarget : current.position,
+                        body->hasRotateTarget ? body->rotateTarget : current.rotation};
+            btTransform frame = ToBt(target * principal);
+            native->setWorldTransform(frame);
+            // A kinematic body keeps its old interpolation pose, so Bullet derives the velocity
+            // that lets friction carry what rests on it; a dynamic one is placed outright.
+            if (!body->kinematic) native->setInterpolationWorldTransform(frame);
+            native->activate(true);
+            body->hasMoveTarget = body->hasRotateTarget = false;
+            body->movedThisStep = true;
+        }
+    }
+    if (applyTargets) targetsPending = false;
+    PushOwnedObjects();
+    FlushChanges();
+    syncedChangeCount = Transform::AnyChangeCount();
+}
+
+void PhysicsWorld::PushOwnedObjects() {
+    for (Collider* collider : owned) {
+        Transform* t = collider->gameObject()->transform();
+        if (t->changeStamp() == collider->syncedStamp) continue;
+        collider->syncedStamp = t->changeStamp();
+        if (AbsoluteScale(t) != collider->shapeScale) {
+            MarkDirty(collider);
+            continue;
+        }
+        Pose pose = ColliderPose(t, collider->LocalCenter());
+        if (!IsFinite(pose.position) || !IsFinite(pose.rotation)) {
+            Log::Warning(collider->gameObject(), "[Physics] '" + collider->gameObject()->name +
+                                                     "' was given a pose that is not finite; its collider keeps its pose");
+            continue;
+        }
+        btCollisionObject* object = collider->ownObject.get();
+        object->setWorldTransform(ToBt(pose));
+        object->setInterpolationWorldTransform(ToBt(pose));
+        dynamics->updateSingleAabb(object);
+    }
+}
+
+void PhysicsWorld::SyncTransforms() {
+    FlushChanges();
+    PushTransforms(false);
+}
+
+void PhysicsWorld::BeginQuery() {
+    if (!dirtyColliders.empty() || !dirtyBodies.empty() || !dirtyJoints.empty()) FlushChanges();
+    if (Transform::AnyChangeCount() != syncedChangeCount) PushTransforms(false);
+    // Bullet refreshes bounds at the start of a step; bodies have moved since.
+    if (boundsStale) {
+        dynamics->updateAabbs();
+        boundsStale = false;
+    }
+}
+
+void PhysicsWorld::WriteBack() {
+    for (RigidBody* body : bodies) {
+        if (!body->inWorld || body->heldStatic) continue;
+        btRigidBody* native = body->native.get();
+        bool moved = body->movedThisStep;
+        body->movedThisStep = false;
+        if (body->kinematic ? !moved : !native->isActive()) {
+            body->previousPosition = body->currentPosition;
+            body->previousRotation = body->currentRotation;
+            continue;
+        }
+        Pose principal{body->principalPosition, body->principalRotation};
+        const btTransform& frame = native->getWorldTransform();
+        if (!IsFinite(frame) || !IsFinite(ToGlm(native->getLinearVelocity())) ||
+            !IsFinite(ToGlm(native->getAngularVelocity()))) {
+            Log::Warning(body->gameObject(), "[Physics] the body of '" + body->gameObject()->name +
+                                                 "' left the finite range; it is put back at its last pose, at rest");
+            btTransform kept = ToBt(Pose{body->currentPosition, body->currentRotation} * principal);
+            native->setWorldTransform(kept);
+            native->setInterpolationWorldTransform(kept);
+            native->setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
+            native->setAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
+            continue;
+        }
+        Pose object = ToPose(frame) * Inverse(principal);
+        body->previousPosition = body->currentPosition;
+        body->previousRotation = body->currentRotation;
+        body->currentPosition = object.position;
+        body->currentRotation = object.rotation;
+        Transform* t = body->gameObject()->transform();
+        t->SetPositionAndRotation(object.position, object.rotation);
+        body->syncedStamp = t->changeStamp();
+        for (Collider* part : body->parts) part->syncedStamp = part->gameObject()->transform()->changeStamp();
+    }
+}
+
+void PhysicsWorld::Animate(float, float) {
+    if (!World::HasCurrent()) return;
+    const Clock& clock = World::Current().clock;
+    if (!(clock.fixedDeltaTime > 0.0f)) return;
+    float alpha = static_cast<float>((clock.time - clock.fixedTime) / clock.fixedDeltaTime);
+    alpha = std::clamp(alpha, 0.0f, 1.0f);
+    for (RigidBody* body : bodies) {
+        if (!body->inWorld || body->interpolationMode == RigidbodyInterpolation::None || body->heldStatic) continue;
+        if (body->currentPosition == body->previousPosition && body->currentRotation == body->previousRotation &&
+            body->interpolationMode == RigidbodyInterpolation::Interpolate)
+            continue;
+        Pose shown;
+        if (body->interpolationMode == RigidbodyInterpolation::Interpolate) {
+            shown.position = glm::mix(body->previousPosition, body->currentPosition, alpha);
+            shown.rotation = glm::slerp(body->previousRotation, body->currentRotation, alpha);
+        } else {
+            if (body->kinematic) continue;
+            float ahead = alpha * clock.fixedDeltaTime;
+            glm::vec3 spin = ToGlm(body->native->getAngularVelocity());
+            float angle = glm::length(spin) * ahead;
+            glm::quat turn = angle > 1e-6f ? glm::angleAxis(angle, glm::normalize(spin)) : glm::quat(1, 0, 0, 0);
+            shown.position = body->currentPosition + ToGlm(body->native->getLinearVelocity()) * ahead;
+            shown.rotation = glm::normalize(turn * body->currentRotation);
+        }
+        Transform* t = body->transform();
+        t->SetPositionAndRotation(shown.position, shown.rotation);
+        body->syncedStamp = t->changeStamp();
+        for (Collider* part : body->parts) part->syncedStamp = part->transform()->changeStamp();
+    }
+}
+
+// --- the step --------------------------------------------------------------------------------
+
+void PhysicsWorld::Simulate(float fixedDeltaTime) {
+    if (!(fixedDeltaTime > 0.0f)) return;
+    stepLength = fixedDeltaTime;
+    PollLayers();
+    FlushChanges();
+    if (targetsPending || Transform::AnyChangeCount() != syncedChangeCount) PushTransforms(true);
+    for (RigidBody* body : bodies) {
+        if (!body->inWorld) continue;
+        const btRigidBody* native = body->native.get();
+        body->preStepVelocity = ToGlm(native->getLinearVelocity());
+        body->preStepAngularVelocity = ToGlm(native->getAngularVelocity());
+        body->preStepCenter = ToGlm(native->getCenterOfMassPosition());
+    }
+    dynamics->stepSimulation(fixedDeltaTime, 0, fixedDeltaTime);
+    ++steps;
+    boundsStale = true;
+    WriteBack();
+    // Written-back bodies are in sync already; only objects riding on them (triggers) follow.
+    PushOwnedObjects();
+    syncedChangeCount = Transform::AnyChangeCount();
+    RemoveBrokenJoints();
+    CollectReports();
+    DeliverReports();
+}
+
+// --- filtering -------------------------------------------------------------------------------
+
+Collider* PhysicsWorld::ColliderOf(const btCollisionObject* object, int childIndex) const {
+    if (object->getUserIndex() == kColliderTag) return static_cast<Collider*>(object->getUserPointer());
+    auto* body = static_cast<RigidBody*>(object->getUserPointer());
+    if (!body || body->parts.empty()) return nullptr;
+    if (body->parts.size() == 1) return body->parts.front();
+    if (childIndex < 0 || childIndex >= static_cast<int>(body->parts.size())) return nullptr;
+    return body->parts[static_cast<std::size_t>(childIndex)];
+}
+
+bool PhysicsWorld::ObjectsMayCollide(const btCollisionObject* a, const btCollisionObject* b) const {
+    struct Side {
+        const RigidBody* body = nullptr;
+        bool dynamic = false, trigger = false;
+        LayerMaskBits layers = 0, collidesWith = 0;
+    };
+    auto describe = [&](const btCollisionObject* o, Side& side) {
+        void* owner = o->getUserPointer();
+        if (!owner) return false;
+        if (o->getUserIndex() == kBodyTag) {
+            auto* body = static_cast<const RigidBody*>(owner);
+            side.body = body;
+            side.dynamic = !body->kinematic && !body->heldStatic;
+            side.layers = body->layerBits;
+            side.collidesWith = body->collidesWith;
+        } else {
+            auto* collider = static_cast<const Collider*>(owner);
+            side.body = collider->attached;
+            side.trigger = collider->trigger;
+            side.layers = Bit(collider->cachedLayer);
+            side.collidesWith = matrix[static_cast<std::size_t>(collider->cachedLayer & 31)] & ~collider->exclude;
+        }
+        return true;
+    };
+    Side sa, sb;
+    if (!describe(a, sa) || !describe(b, sb)) return false;
+    if (sa.body && sa.body == sb.body) return false;
+    if (sa.trigger || sb.trigger) {
+        if (!sa.body && !sb.body) return false;
+    } else if (!sa.dynamic && !sb.dynamic) {
+        return false;
+    }
+    return (sa.collidesWith & sb.layers) && (sb.collidesWith & sa.layers);
+}
+
+bool PhysicsWorld::CollidersMayTouch(const Collider* a, const Collider* b) const {
+    if (a == b) return false;
+    if (a->attached && a->attached == b->attached) return false;
+    int la = a->cachedLayer & 31, lb = b->cachedLayer & 31;
+    return (matrix[static_cast<std::size_t>(la)] & Bit(lb)) && !(a->exclude & Bit(lb)) && !(b->exclude & Bit(la));
+}
+
+bool PhysicsWorld::CanCollide(const Collider& a, const Collider& b) const {
+    return a.physics == this && b.physics == this && CollidersMayTouch(&a, &b);
+}
+
+bool PhysicsWorld::BodyMayTouch(const btCollisionObject* me, const btCollisionObject* other, int childIndex) const {
+    if (!ObjectsMayCollide(me, other)) return false;
+    if (childIndex < 0 && other->getUserIndex() == kBodyTag) return true;
+    const Collider* hit = ColliderOf(other, childIndex);
+    if (!hit || me->getUserIndex() != kBodyTag) return hit != nullptr;
+    for (const Collider* part : static_cast<const RigidBody*>(me->getUserPointer())->parts)
+        if (CollidersMayTouch(part, hit)) return true;
+    return false;
+}
+
+void PhysicsWorld::FilterContactPoints() {
+    for (int i = 0, n = dispatcher->getNumManifolds(); i < n; ++i) {
+        btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(i);
+        const btCollisionObject* a = manifold->getBody0();
+        const btCollisionObject* b = manifold->getBody1();
+        auto uniform = [](const btCollisionObject* o) {
+            return o->getUserIndex() != kBodyTag || static_cast<const RigidBody*>(o->getUserPointer())->uniformFilter;
+        };
+        if (uniform(a) && uniform(b)) continue;
+        for (int p = manifold->getNumContacts() - 1; p >= 0; --p) {
+            const btManifoldPoint& point = manifold->getContactPoint(p);
+            const Collider* ca = ColliderOf(a, point.m_index0);
+            const Collider* cb = ColliderOf(b, point.m_index1);
+            if (!ca || !cb || !CollidersMayTouch(ca, cb)) manifold->removeContactPoint(p);
+        }
+    }
+}
+
+void PhysicsWorld::RemoveBrokenJoints() {
+    for (Joint* joint : joints) {
+        if (!joint->constraint || joint->constraint->isEnabled()) continue;
+        joint->broken = true;
+        RemoveConstraint(joint);
+        Log::Info(joint->gameObject(), "[Physics] a joint on '" + joint->gameObject()->name + "' broke");
+        if (World* world = joint->world()) world->Destroy(joint);
+    }
+}
+
+}  // namespace Engine

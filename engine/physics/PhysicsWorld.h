@@ -1,0 +1,221 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/Ray.h"
+#include "engine/core/World.h"
+#include "engine/physics/Collision.h"
+#include "engine/physics/PhysicsSettings.h"
+#include "engine/physics/PhysicsTypes.h"
+
+class btBroadphaseInterface;
+class btCollisionDispatcher;
+class btCollisionObject;
+class btCollisionShape;
+class btDefaultCollisionConfiguration;
+class btOverlapFilterCallback;
+class btSequentialImpulseConstraintSolver;
+
+namespace Engine {
+
+class Collider;
+class ContactTracker;
+class DynamicsWorld;
+class Joint;
+class RigidBody;
+
+/// The rigid-body simulation of one `World`, on Bullet. Installed on a world by the first physics
+/// component that needs it (`PhysicsWorld::Of`), configured from `PhysicsSettings`.
+///
+/// Each physics step (`Simulate`, after the components' FixedUpdate):
+///  1. changes since the last step reach Bullet: rebuilt bodies and colliders, moved transforms
+///     (teleports), kinematic targets, layer changes;
+///  2. Bullet runs exactly one internal step of `fixedDeltaTime` (no sub-steps); contact points
+///     of collider pairs that must not touch (layer matrix, `excludeLayers`) are dropped between
+///     its collision detection and its solver;
+///  3. simulated bodies write their poses back to their transforms (parents before children);
+///  4. joints that broke are removed; then the step's reports are delivered (below).
+/// Queries bring Bullet up to date first, so they see every move made since the last step.
+///
+/// Report delivery order. After the step, every collider pair in contact is a record kept in
+/// the order the pair began touching (pairs that began in the same step follow Bullet's manifold
+/// order, which is deterministic). One walk over these records delivers, per pair:
+///  - solid pairs: `OnCollisionExit` when the pair stopped touching this step, `OnCollisionEnter`
+///    when it began this step, else `OnCollisionStay` (only while one of the two bodies is awake);
+///  - trigger pairs (either collider a trigger): `OnTriggerExit` / `OnTriggerEnter` with the
+///    other collider.
+/// Each report goes first to the side whose collider was created first, then to the other side;
+/// per side, to the enabled components of the collider's object in component order, then to
+/// those of its body's object when that is another object. A collider that is disabled ends its
+/// pairs with an exit in the next step; a destroyed one ends them silently (there is no longer a
+/// collider to name).
+class PhysicsWorld final : public WorldSystem {
+public:
+    explicit PhysicsWorld(const PhysicsSettings& settings = ProjectSettings());
+    ~PhysicsWorld() override;
+
+    /// The physics of `world`, installed with the project settings on first use.
+    static PhysicsWorld& Of(World& world);
+    /// The physics of the current world.
+    static PhysicsWorld& Current();
+    /// Settings every newly installed physics world starts with (the app loads them from
+    /// content/Settings/Physics.json at start-up); layer names resolve through them.
+    static void SetProjectSettings(const PhysicsSettings& settings);
+    static const PhysicsSettings& ProjectSettings();
+
+    void Configure(const PhysicsSettings& settings);
+    const PhysicsSettings& settings() const { return config; }
+    glm::vec3 gravity() const { return config.gravity; }
+    void SetGravity(const glm::vec3& value);
+    bool GetIgnoreLayerCollision(int layerA, int layerB) const;
+    void IgnoreLayerCollision(int layerA, int layerB, bool ignore = true);
+    /// Whether two colliders may touch: both registered, not parts of the same body, layers
+    /// allowed by the matrix and by each one's `excludeLayers`.
+    bool CanCollide(const Collider& a, const Collider& b) const;
+
+    /// Brings Bullet up to date with every transform and component change now.
+    void SyncTransforms();
+    int stepCount() const { return steps; }
+
+    // Queries. Layer masks test the layer of the collider's own object; triggers are reported
+    // as `triggers` says. Directions need not be unit length (zero directions hit nothing).
+
+    bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = kInfinity, LayerMaskBits layerMask = kAllLayers,
+                 QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    bool Raycast(const glm::vec3& origin, const glm::vec3& direction, RaycastHit& hit, float maxDistance = kInfinity,
+                 LayerMaskBits layerMask = kAllLayers,
+                 QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    /// Every collider on the ray, nearest first.
+    std::vector<RaycastHit> RaycastAll(const Ray& ray, float maxDistance = kInfinity,
+                                       LayerMaskBits layerMask = kAllLayers,
+                                       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    /// The nearest `results.size()` colliders on the ray, nearest first; returns how many were
+    /// written. Allocates nothing.
+    int RaycastNonAlloc(const Ray& ray, std::span<RaycastHit> results, float maxDistance = kInfinity,
+                        LayerMaskBits layerMask = kAllLayers,
+                        QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    /// The first collider a sphere meets moving from `origin` along `direction`; colliders the
+    /// sphere already overlaps at the start are not reported.
+    bool SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction, RaycastHit& hit,
+                    float maxDistance = kInfinity, LayerMaskBits layerMask = kAllLayers,
+                    QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    /// Every collider on the sphere's path, nearest first, one hit per collider. Colliders
+    /// overlapping the sphere at the start are reported at distance 0, with their point nearest
+    /// to the origin and the normal against `direction`.
+    std::vector<RaycastHit> SphereCastAll(const glm::vec3& origin, float radius, const glm::vec3& direction,
+                                          float maxDistance = kInfinity, LayerMaskBits layerMask = kAllLayers,
+                                          QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    /// As `SphereCastAll`, writing at most `results.size()` hits (the nearest ones), nearest
+    /// first; returns how many were written. Allocates nothing.
+    int SphereCastNonAlloc(const glm::vec3& origin, float radius, const glm::vec3& direction,
+                           std::span<RaycastHit> results, float maxDistance = kInfinity,
+                           LayerMaskBits layerMask = kAllLayers,
+                           QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    /// Colliders overlapping a box (half sizes, world orientation), in hierarchy-independent
+    /// but deterministic order.
+    std::vector<Collider*> OverlapBox(const glm::vec3& center, const glm::vec3& halfExtents,
+                                      const glm::quat& orientation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f),
+                                      LayerMaskBits layerMask = kAllLayers,
+                                      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    std::vector<Collider*> OverlapSphere(const glm::vec3& center, float radius, LayerMaskBits layerMask = kAllLayers,
+                                         QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+
+    void Simulate(float fixedDeltaTime) override;
+    void Animate(float deltaTime, float unscaledDeltaTime) override;
+
+private:
+    friend class Collider;
+    friend class RigidBody;
+    friend class Joint;
+    friend class DynamicsWorld;
+    friend class ContactTracker;
+    class PairFilter;
+    struct QueryFilter;
+
+    // Registration (components call these from OnEnable / OnDisable and their setters).
+    void Register(Collider* collider);
+    void Unregister(Collider* collider);
+    void MarkDirty(Collider* collider);
+    void Register(RigidBody* body);
+    void Unregister(RigidBody* body);
+    void MarkDirty(RigidBody* body);
+    void Register(Joint* joint);
+    void Unregister(Joint* joint);
+    void MarkDirty(Joint* joint);
+
+    // Bringing Bullet up to date.
+    void FlushChanges();
+    void Rehome(Collider* collider);
+    void RebuildCollider(Collider* collider);
+    void RebuildBody(RigidBody* body);
+    void RebuildJoint(Joint* joint);
+    void RemoveConstraint(Joint* joint);
+    void DetachJointsOf(RigidBody* body);
+    void PushTransforms(bool applyTargets);
+    void PushOwnedObjects();
+    void AddOwned(Collider* collider);
+    void RemoveOwned(Collider* collider);
+    void PollLayers();
+    void WriteBack();
+    void RemoveBrokenJoints();
+    void RefreshFilterMasks(RigidBody* body);
+
+    // Filtering.
+    bool ObjectsMayCollide(const btCollisionObject* a, const btCollisionObject* b) const;
+    bool CollidersMayTouch(const Collider* a, const Collider* b) const;
+    bool BodyMayTouch(const btCollisionObject* body, const btCollisionObject* other, int childIndex) const;
+    Collider* ColliderOf(const btCollisionObject* object, int childIndex) const;
+    void FilterContactPoints();
+
+    // Queries.
+    bool HitsTriggers(QueryTriggerInteraction triggers) const;
+    bool PassesQuery(const Collider* collider, const QueryFilter& filter) const;
+    void BeginQuery();
+    int CastSphere(const glm::vec3& origin, float radius, const glm::vec3& direction, float maxDistance,
+                   const QueryFilter& filter, std::span<RaycastHit> results, bool includeStartOverlaps);
+    int CastRay(const Ray& ray, float maxDistance, const QueryFilter& filter, std::span<RaycastHit> results);
+
+    // Reports.
+    void CollectReports();
+    /// Both colliders still in the world and asleep (or static): their contact is unchanged.
+    bool Dormant(const Collider* a, const Collider* b) const;
+    void DeliverReports();
+
+    PhysicsSettings config;
+    std::array<LayerMaskBits, 32> matrix{};
+    std::unique_ptr<btDefaultCollisionConfiguration> collisionConfiguration;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btBroadphaseInterface> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<DynamicsWorld> dynamics;
+    std::unique_ptr<btOverlapFilterCallback> pairFilter;
+    std::unique_ptr<ContactTracker> contacts;
+    std::unique_ptr<btCollisionObject> queryObject;  ///< stands in for a collider in single-object tests
+
+    std::vector<Collider*> colliders;   ///< registered, by slot (null for freed slots)
+    std::vector<int> freeSlots;
+    std::vector<RigidBody*> bodies;     ///< registered, parents before children
+    std::vector<Collider*> owned;       ///< colliders with their own collision object in the world
+    std::vector<Joint*> joints;         ///< registered
+    std::vector<Collider*> dirtyColliders;
+    std::vector<RigidBody*> dirtyBodies;
+    std::vector<Joint*> dirtyJoints;
+    std::vector<std::unique_ptr<btCollisionShape>> retiredShapes;  ///< kept until the bodies using them are rebuilt
+    int nonUniformBodies = 0;           ///< bodies whose parts need per-point filtering
+    std::uint64_t syncedChangeCount = ~0ull;
+    int steps = 0;
+    float stepLength = 0.02f;
+    bool bodiesNeedSort = false;
+    bool flushing = false;
+    bool targetsPending = false;       ///< a MovePosition / MoveRotation waits for the next step
+    bool boundsStale = false;  ///< bodies moved in the last step; query bounds need refreshing
+};
+
+}  // namespace Engine
