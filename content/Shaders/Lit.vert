@@ -23,11 +23,18 @@ out vec2 v_UV;
 out vec4 v_Color;
 out vec3 v_Emission;
 
+// The inverse transpose of the model's 3x3 part up to a positive scale: its cofactor matrix, which
+// keeps normals right under uneven scale without a per-vertex inverse.
+mat3 NormalMatrix(mat3 m) {
+    mat3 cofactor = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
+    return dot(m[0], cofactor[0]) < 0.0 ? -cofactor : cofactor;
+}
+
 void main() {
     mat4 model = mat4(i_Model0, i_Model1, i_Model2, i_Model3);
     vec4 world = model * vec4(a_Position, 1.0);
     v_WorldPosition = world.xyz;
-    v_Normal = normalize(transpose(inverse(mat3(model))) * a_Normal);
+    v_Normal = normalize(NormalMatrix(mat3(model)) * a_Normal);
     vec2 uv = a_UV * i_BaseMap_ST.xy + i_BaseMap_ST.zw;
     // Texture rows are stored from the top; mesh UVs count v from the bottom.
     v_UV = vec2(uv.x, 1.0 - uv.y);

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/World.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/UiDrawList.h"
+
+namespace Engine {
+
+class Camera;
+class GpuBackend;
+struct RenderTarget;
+
+/// What the last frame cost the GPU side, counted by the renderer as it submits.
+struct RenderStats {
+    int drawCalls = 0;        ///< every glDraw* call, shadow and UI passes included
+    int shadowDrawCalls = 0;  ///< the part of drawCalls spent in the shadow pass
+    int uiDrawCalls = 0;      ///< the part of drawCalls spent on UI batches
+    int instances = 0;        ///< mesh instances drawn (an instanced call counts all of its instances)
+    int triangles = 0;
+    double prepareMilliseconds = 0.0;  ///< CPU time collecting, culling, sorting and packing draws (no GL calls)
+};
+
+/// Draws the world with OpenGL ES 3: every enabled camera (by depth) renders its shadow map,
+/// opaque geometry (instanced by mesh and material), transparent geometry back to front, lines
+/// and particles; then the UI system hands over its draw list through `DrawUi`. The App calls
+/// `FinishFrame` after `World::Frame` to put the frame on the window (or keep it for a
+/// screenshot) before swapping buffers.
+///
+/// Without a GL context (the App's "none" mode) the renderer does nothing and reports no draws.
+class Renderer : public WorldSystem {
+public:
+    Renderer();
+    ~Renderer() override;
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    void Render() override;
+
+    /// Draws UI triangles in screen pixels over the 3D image of this frame. Called from the UI
+    /// system's own Render stage, after this renderer's.
+    void DrawUi(const UiDrawList& list);
+
+    /// Resolves the frame into the window's (or offscreen surface's) framebuffer. Call once per
+    /// frame after World::Frame and before swapping buffers.
+    void FinishFrame();
+
+    /// The finished frame as RGBA8, rows from the top; empty without a GL context.
+    Texture2D ReadScreen();
+
+    /// Counters of the last rendered frame (reset at the start of each Render).
+    const RenderStats& Stats() const { return stats; }
+    int DrawCalls() const { return stats.drawCalls; }
+
+    /// True when a GL context was current at construction; otherwise every stage is a no-op.
+    bool HasGpu() const { return backend != nullptr; }
+
+private:
+    struct FrameState;
+    void RenderCamera(Camera& camera, RenderTarget& target, float renderScale);
+    void RenderShadows(const Camera& camera);
+    void CollectCameraDraws(Camera& camera, const glm::mat4& viewProj);
+    /// Orders the collected draws; returns how many are opaque (they come first).
+    std::size_t SortForDrawing();
+    void DrawItems(std::size_t first, std::size_t count, bool shadowPass);
+
+    std::unique_ptr<GpuBackend> backend;
+    std::unique_ptr<FrameState> state;
+    RenderStats stats;
+    bool frameDrawn = false;
+};
+
+}  // namespace Engine
