@@ -115,6 +115,12 @@ void SystemService::ManualStart(const AbTestEntries& abTestEntries, std::functio
     physicalWidth = Engine::Screen::width();
     physicalHeight = Engine::Screen::height();
     physicalDpi = Engine::Screen::dpi();
+    if (!resolutionControl) {
+        ownedResolutionControl = std::make_unique<ResolutionControl>(
+            resolutionSettings, saveData, [this] { Save(); },
+            ResolutionControl::PhysicalScreen{physicalWidth, physicalHeight, physicalDpi});
+        resolutionControl = ownedResolutionControl.get();
+    }
 
     if (hiddenCommand) {
         Engine::Ref<SystemService> self(this);

@@ -15,6 +15,7 @@
 #include "services/AbTestValueList.h"
 #include "services/Analytics.h"
 #include "services/HubLinks.h"
+#include "services/ResolutionControl.h"
 #include "services/ResolutionSettings.h"
 #include "services/SaveData.h"
 
@@ -209,6 +210,7 @@ private:
     std::int32_t physicalWidth = 0;
     std::int32_t physicalHeight = 0;
     float physicalDpi = 0.0f;
+    std::unique_ptr<ResolutionControl> ownedResolutionControl;  ///< made at start when none was given
     float interstitialTimer = 0.0f;  ///< seconds of play since the last interstitial
     bool lastInterstitialShown = false;
     AbTestEntries lastSetAbTestEntries;

@@ -5,10 +5,13 @@
 
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/resources/AssetTypes.h"
 #include "engine/resources/Fields.h"
 #include "engine/resources/Records.h"
 
 namespace Engine {
+
+ENGINE_ASSET(PhysicsSettings);
 
 void PhysicsLayer::Describe(Fields& f) {
     f("index", index);

@@ -10,6 +10,8 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/ContactTracker.h"
 #include "engine/physics/DynamicsWorld.h"
+#include "engine/resources/Resources.h"
+#include "engine/resources/Template.h"
 #include "engine/physics/Joint.h"
 #include "engine/physics/RigidBody.h"
 
@@ -128,7 +130,21 @@ PhysicsWorld& PhysicsWorld::Of(World& world) {
 
 PhysicsWorld& PhysicsWorld::Current() { return Of(World::Current()); }
 
-void PhysicsWorld::SetProjectSettings(const PhysicsSettings& settings) { ProjectStorage() = settings; }
+void PhysicsWorld::SetProjectSettings(const PhysicsSettings& settings) {
+    ProjectStorage() = settings;
+    Template::SetLayerNames([](std::string_view name) -> std::optional<int> {
+        int layer = ProjectStorage().NameToLayer(name);
+        if (layer < 0) return std::nullopt;
+        return layer;
+    });
+}
+
+bool PhysicsWorld::LoadProjectSettings(const std::string& resourcePath) {
+    auto loaded = Resources::Load<PhysicsSettings>(resourcePath);
+    if (!loaded) return false;
+    SetProjectSettings(*loaded);
+    return true;
+}
 const PhysicsSettings& PhysicsWorld::ProjectSettings() { return ProjectStorage(); }
 
 void PhysicsWorld::Configure(const PhysicsSettings& settings) {

@@ -67,8 +67,12 @@ public:
     static PhysicsWorld& Current();
     /// Settings every newly installed physics world starts with (the app loads them from
     /// content/Settings/Physics.json at start-up); layer names resolve through them.
+    /// Also makes the layer names usable in templates.
     static void SetProjectSettings(const PhysicsSettings& settings);
     static const PhysicsSettings& ProjectSettings();
+    /// Loads the project settings from the resource tree; false (with an error logged, and the
+    /// current settings kept) when the file is missing or malformed.
+    static bool LoadProjectSettings(const std::string& resourcePath = "Settings/Physics");
 
     void Configure(const PhysicsSettings& settings);
     const PhysicsSettings& settings() const { return config; }
