@@ -35,11 +35,6 @@ ShaderLibrary& Library() {
     return library;
 }
 
-std::string SourceTreeShaders() {
-    // Development builds read the shaders straight from the checkout this file was built from.
-    return (fs::path(__FILE__).parent_path().parent_path().parent_path() / "content" / "Shaders").string();
-}
-
 bool ReadText(const fs::path& file, std::string& text) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return false;
@@ -116,7 +111,7 @@ void Shader::SetSearchPaths(std::vector<std::string> folders) {
 
 std::vector<std::string> Shader::SearchPaths() {
     if (Library().searchPathsSet) return Library().searchPaths;
-    return {(Resources::Root() / "Shaders").string(), SourceTreeShaders()};
+    return {(Resources::Root() / "Shaders").string()};
 }
 
 std::shared_ptr<const Shader> Shader::Find(std::string_view name) {

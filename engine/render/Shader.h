@@ -39,8 +39,7 @@ public:
     static std::shared_ptr<const Shader> Find(std::string_view name);
     /// Solid magenta: drawn for materials without a usable shader, so the fault is visible.
     static std::shared_ptr<const Shader> ErrorShader();
-    /// Folders searched by Find, first match wins. Defaults: the resource root's Shaders folder, then the
-    /// source tree's content/Shaders for development builds.
+    /// Folders searched by Find, first match wins. Default: the resource root's Shaders folder.
     static void SetSearchPaths(std::vector<std::string> folders);
     static std::vector<std::string> SearchPaths();
 
