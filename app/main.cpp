@@ -8,10 +8,12 @@
 
 #include "app/CommandLine.h"
 #include "app/DemoScene.h"
+#include "app/ServiceHost.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
 #include "engine/platform/App.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/Application.h"
 #include "engine/render/RenderAssets.h"
 #include "engine/render/Renderer.h"
@@ -100,6 +102,9 @@ int main(int argc, char** argv) {
     Engine::World world;
     world.headless = mode == Engine::AppMode::None;
     Engine::Renderer* renderer = world.headless ? nullptr : &world.AddSystem<Engine::Renderer>();
+    Engine::PhysicsWorld::LoadProjectSettings();
+    auto* services = world.CreateObject("SystemService")->AddComponent<Brakefin::ServiceHost>();
+    services->Begin();
     Brakefin::BuildDemoScene(world);
 
     using Clock = std::chrono::steady_clock;
@@ -129,7 +134,9 @@ int main(int argc, char** argv) {
         screenshotWritten = true;
     }
 
-    std::printf("brakefin: ran %d frames in %s mode (demo scene)", ran, Engine::AppModeName(mode));
+    std::printf("brakefin: ran %d frames in %s mode (demo scene; services in %s, level table %s)", ran,
+                Engine::AppModeName(mode), Engine::Application::persistentDataPath().c_str(),
+                services->Tests().LevelTableName().c_str());
     if (renderer) std::printf(", %d draw calls in the last frame", renderer->DrawCalls());
     if (screenshotWritten) std::printf(", screenshot %s", screenshotPath.c_str());
     std::printf("\n");
