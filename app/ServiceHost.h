@@ -10,12 +10,13 @@ class SystemService;
 
 namespace Brakefin {
 
-/// Runs the service layer for the demo scene until the game's own driver owns it: builds the hub
-/// with its attribution and ad services, starts it with the game's A/B tests (so the first start
-/// draws and stores the groups) and ticks it every frame.
+/// Runs the service layer for the demo scene until the game's own driver owns it: places the hub
+/// from its template (with its attribution and ad services), starts it with the game's A/B tests
+/// (so the first start draws and stores the groups) and ticks it every frame.
 class ServiceHost final : public Engine::Component {
 public:
-    void Begin();
+    /// False (with the error logged) when the hub's template cannot be placed.
+    bool Begin();
     void Update() override;
 
     Norvik::HyperCasual::SystemService* Hub() const { return hub.get(); }

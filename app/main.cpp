@@ -104,7 +104,10 @@ int main(int argc, char** argv) {
     Engine::Renderer* renderer = world.headless ? nullptr : &world.AddSystem<Engine::Renderer>();
     Engine::PhysicsWorld::LoadProjectSettings();
     auto* services = world.CreateObject("SystemService")->AddComponent<Brakefin::ServiceHost>();
-    services->Begin();
+    if (!services->Begin()) {
+        std::fprintf(stderr, "brakefin: the service hub could not start (see the log)\n");
+        return 1;
+    }
     Brakefin::BuildDemoScene(world);
 
     using Clock = std::chrono::steady_clock;

@@ -9,15 +9,11 @@ function(brakefin_layer name dir)
 endfunction()
 
 # Component types register themselves from static initialisers, so layer libraries are linked
-# whole: otherwise the linker drops registrations that nothing references by name.
+# whole: otherwise the linker drops registrations that nothing references by name. List every
+# layer the target uses (game needs services and engine; services needs engine).
 function(brakefin_link_layers target)
     foreach(layer IN LISTS ARGN)
-        get_target_property(type ${layer} TYPE)
-        if(type STREQUAL "STATIC_LIBRARY")
-            target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${layer}>")
-        else()
-            target_link_libraries(${target} PRIVATE ${layer})
-        endif()
+        target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${layer}>")
     endforeach()
     target_link_libraries(${target} PRIVATE brakefin_flags)
 endfunction()
