@@ -17,6 +17,12 @@ bool HasExtension(const char* list, const char* name) {
     return false;
 }
 
+// Availability and creation ask for the same configuration: the surfaceless platform offers only
+// pbuffer-capable configs, so asking without a surface type (which defaults to windows) finds none.
+const EGLint kConfigAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT,
+                                    EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
+                                    EGL_NONE};
+
 EGLDisplay OpenDisplay() {
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (HasExtension(clientExtensions, "EGL_MESA_platform_surfaceless")) {
@@ -48,12 +54,9 @@ std::unique_ptr<OffscreenContext> OffscreenContext::Create(std::string& error) {
     auto result = std::unique_ptr<OffscreenContext>(new OffscreenContext());
     result->display = display;
 
-    const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT,
-                                       EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
-                                       EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
-    if (!eglChooseConfig(display, configAttributes, &config, 1, &count) || count == 0) {
+    if (!eglChooseConfig(display, kConfigAttributes, &config, 1, &count) || count == 0) {
         error = "no EGL configuration supports OpenGL ES 3";
         return nullptr;
     }
@@ -99,10 +102,9 @@ bool OffscreenContext::Available() {
     static const bool available = [] {
         EGLDisplay display = OpenDisplay();
         if (display == EGL_NO_DISPLAY) return false;
-        const EGLint attributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_NONE};
         EGLConfig config = nullptr;
         EGLint count = 0;
-        return eglChooseConfig(display, attributes, &config, 1, &count) && count > 0;
+        return eglChooseConfig(display, kConfigAttributes, &config, 1, &count) && count > 0;
     }();
     return available;
 }
