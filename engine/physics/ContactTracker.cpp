@@ -43,16 +43,35 @@ int ContactTracker::FindOrAdd(std::uint64_t key, Collider* a, Collider* b, bool 
     return table[slot];
 }
 
+ContactTracker::Pair& ContactTracker::Touch(int index, int step) {
+    Pair& pair = pairs[static_cast<std::size_t>(index)];
+    if (pair.collectedStep != step) {
+        pair.collectedStep = step;
+        pair.impulse = glm::vec3(0.0f);
+        pair.awake = false;
+        pair.hasVelocity = false;
+        pair.pointCount = 0;
+        touched.push_back(index);
+    }
+    pair.seenStep = step;
+    return pair;
+}
+
 void ContactTracker::GroupPoints() {
-    offsets.assign(pairs.size() + 1, 0);
-    for (const StepPoint& p : stepPoints) ++offsets[static_cast<std::size_t>(p.pair) + 1];
-    for (std::size_t i = 1; i < offsets.size(); ++i) offsets[i] += offsets[i - 1];
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        pairs[i].pointStart = offsets[i];
-        pairs[i].pointCount = offsets[i + 1] - offsets[i];
+    // pointStart runs ahead as each pair's write cursor, then steps back to the pair's first point.
+    int start = 0;
+    for (int index : touched) {
+        Pair& pair = pairs[static_cast<std::size_t>(index)];
+        pair.pointStart = start;
+        start += pair.pointCount;
     }
     sorted.resize(stepPoints.size());
-    for (const StepPoint& p : stepPoints) sorted[static_cast<std::size_t>(offsets[static_cast<std::size_t>(p.pair)]++)] = p.point;
+    for (const StepPoint& p : stepPoints)
+        sorted[static_cast<std::size_t>(pairs[static_cast<std::size_t>(p.pair)].pointStart++)] = p.point;
+    for (int index : touched) {
+        Pair& pair = pairs[static_cast<std::size_t>(index)];
+        pair.pointStart -= pair.pointCount;
+    }
 }
 
 void ContactTracker::Compact(int step) {

@@ -37,12 +37,16 @@ public:
 
     /// The pair's index, adding it (as beginning in `step`) when new.
     int FindOrAdd(std::uint64_t key, Collider* a, Collider* b, bool trigger, int step);
-    /// Groups this step's points by pair (counting sort into `sorted`).
+    /// The pair at `index`, its per-step accumulators reset on its first touch in `step`.
+    Pair& Touch(int index, int step);
+    /// Groups this step's points by pair (counting sort into `sorted`); only the pairs touched
+    /// this step have points, so only they are visited.
     void GroupPoints();
     /// Drops pairs that ended or whose colliders are gone, keeping the order of the rest.
     void Compact(int step);
 
     std::vector<Pair> pairs;
+    std::vector<int> touched;  ///< pairs with points or overlap this step, in first-touch order
     std::vector<StepPoint> stepPoints;
     std::vector<ContactPoint> sorted;
     std::vector<ContactPoint> flipped;  ///< the other side's view while delivering
@@ -50,7 +54,6 @@ public:
 private:
     void Rehash(std::size_t capacity);
     std::vector<int> table;  ///< open addressing: pair index or -1
-    std::vector<int> offsets;
 };
 
 }  // namespace Engine

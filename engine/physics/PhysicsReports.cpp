@@ -66,6 +66,7 @@ void DeliverToSide(Collider* collider, unsigned hook, Call&& call) {
 void PhysicsWorld::CollectReports() {
     ContactTracker& tracker = *contacts;
     tracker.stepPoints.clear();
+    tracker.touched.clear();
     auto IsCompound = [](const btCollisionObject* o) {
         return o->getUserIndex() == 1 && static_cast<const RigidBody*>(o->getUserPointer())->parts.size() > 1;
     };
@@ -88,6 +89,7 @@ void PhysicsWorld::CollectReports() {
         // Single-collider objects name the same pair for every point: resolve it once.
         bool perPoint = IsCompound(o0) || IsCompound(o1);
         int index = -1;
+        ContactTracker::Pair* pair = nullptr;
         bool swapped = false;
         Collider *a = nullptr, *b = nullptr;
         for (int p = 0; p < count; ++p) {
@@ -108,26 +110,20 @@ void PhysicsWorld::CollectReports() {
                 std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a->GetInstanceID())) << 32) |
                                     static_cast<std::uint32_t>(b->GetInstanceID());
                 index = tracker.FindOrAdd(key, a, b, trigger, steps);
+                pair = &tracker.Touch(index, steps);
+                pair->awake = pair->awake || awake;
             }
-            ContactTracker::Pair& pair = tracker.pairs[static_cast<std::size_t>(index)];
-            if (pair.collectedStep != steps) {
-                pair.collectedStep = steps;
-                pair.impulse = glm::vec3(0.0f);
-                pair.awake = false;
-                pair.hasVelocity = false;
-            }
-            pair.seenStep = steps;
-            pair.awake = pair.awake || awake;
             if (trigger) continue;
             glm::vec3 normal = ToGlm(point.m_normalWorldOnB);  // from body 1 towards body 0
             if (swapped) normal = -normal;
             glm::vec3 position = (ToGlm(point.getPositionWorldOnA()) + ToGlm(point.getPositionWorldOnB())) * 0.5f;
-            pair.impulse += normal * point.getAppliedImpulse();
-            if (!pair.hasVelocity) {
-                pair.relativeVelocity = velocityAt(b, position) - velocityAt(a, position);
-                pair.hasVelocity = true;
+            pair->impulse += normal * point.getAppliedImpulse();
+            if (!pair->hasVelocity) {
+                pair->relativeVelocity = velocityAt(b, position) - velocityAt(a, position);
+                pair->hasVelocity = true;
             }
             tracker.stepPoints.push_back({index, {position, normal, point.getDistance(), point.getAppliedImpulse(), a, b}});
+            ++pair->pointCount;
         }
     }
     tracker.GroupPoints();
@@ -145,11 +141,17 @@ bool PhysicsWorld::Dormant(const Collider* a, const Collider* b) const {
 void PhysicsWorld::DeliverReports() {
     ContactTracker& tracker = *contacts;
     Collision report;
+    // Compaction only runs when some pair ended. A pair whose collider a later report of this walk
+    // destroys is dropped by the next step's walk instead; it is never reported again either way.
+    bool anyEnded = false;
     for (std::size_t i = 0; i < tracker.pairs.size(); ++i) {
         ContactTracker::Pair& pair = tracker.pairs[i];
         Collider* a = pair.a.get();
         Collider* b = pair.b.get();
-        if (!a || !b) continue;
+        if (!a || !b) {
+            anyEnded = true;
+            continue;
+        }
         if (pair.seenStep < steps && Dormant(a, b)) {
             pair.seenStep = steps;  // asleep in contact: still touching, nothing to report
             continue;
@@ -157,6 +159,7 @@ void PhysicsWorld::DeliverReports() {
         enum class Event { Enter, Stay, Exit } event = pair.seenStep < steps    ? Event::Exit
                                                       : pair.firstStep == steps ? Event::Enter
                                                                                 : Event::Stay;
+        anyEnded = anyEnded || event == Event::Exit;
         if (pair.trigger) {
             if (event == Event::Stay) continue;
             bool enter = event == Event::Enter;
@@ -202,7 +205,7 @@ void PhysicsWorld::DeliverReports() {
             tracker.flipped.push_back({p.point, -p.normal, p.separation, p.impulse, p.otherCollider, p.thisCollider});
         deliver(b, a, tracker.flipped, -impulse, -relative);
     }
-    tracker.Compact(steps);
+    if (anyEnded) tracker.Compact(steps);
 }
 
 Transform* Collision::transform() const { return gameObject ? gameObject->transform() : nullptr; }

@@ -730,7 +730,9 @@ void PhysicsWorld::WriteBack() {
             native->setAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
             continue;
         }
-        Pose object = ToPose(frame) * Inverse(principal);
+        // Most bodies are one centred collider: their object frame is the centre-of-mass frame.
+        bool centred = principal.position == glm::vec3(0.0f) && principal.rotation == glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+        Pose object = centred ? ToPose(frame) : ToPose(frame) * Inverse(principal);
         body->previousPosition = body->currentPosition;
         body->previousRotation = body->currentRotation;
         body->currentPosition = object.position;
