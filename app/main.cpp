@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     world.headless = mode == Engine::AppMode::None;
     Engine::Renderer* renderer = world.headless ? nullptr : &world.AddSystem<Engine::Renderer>();
     Engine::PhysicsWorld::LoadProjectSettings();
-    auto* services = world.CreateObject("SystemService")->AddComponent<Brakefin::ServiceHost>();
+    auto* services = world.CreateObject("Services")->AddComponent<Brakefin::ServiceHost>();
     if (!services->Begin()) {
         std::fprintf(stderr, "brakefin: the service hub could not start (see the log)\n");
         return 1;
