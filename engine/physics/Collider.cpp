@@ -78,17 +78,21 @@ void Collider::DescribeBase(Fields& f) {
     if (f.IsReading()) ShapeChanged();
 }
 
+const btCollisionShape* Collider::ShapeAtScale(const glm::vec3& scale,
+                                               std::unique_ptr<btCollisionShape>& temporary) const {
+    // Queries between steps see a changed size or scale before the body is rebuilt.
+    if (shape && !shapeDirty && shapeScale == scale) return shape.get();
+    temporary = CreateShape(scale);
+    return temporary.get();
+}
+
 Bounds Collider::bounds() const {
     glm::vec3 position;
     glm::quat rotation;
     ColliderFrame(transform(), LocalCenter(), position, rotation);
     glm::vec3 scale = AbsoluteScale(transform());
     std::unique_ptr<btCollisionShape> temporary;
-    const btCollisionShape* used = shape.get();
-    if (!used || shapeDirty || shapeScale != scale) {
-        temporary = CreateShape(scale);
-        used = temporary.get();
-    }
+    const btCollisionShape* used = ShapeAtScale(scale, temporary);
     btVector3 lo, hi;
     used->getAabb(ToBt(position, rotation), lo, hi);
     Bounds box;
@@ -113,11 +117,7 @@ bool Collider::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const
     ColliderFrame(transform(), LocalCenter(), position, rotation);
     glm::vec3 scale = AbsoluteScale(transform());
     std::unique_ptr<btCollisionShape> temporary;
-    const btCollisionShape* used = shape.get();
-    if (!used || shapeDirty || shapeScale != scale) {
-        temporary = CreateShape(scale);
-        used = temporary.get();
-    }
+    const btCollisionShape* used = ShapeAtScale(scale, temporary);
     btVector3 from = ToBt(ray.origin), to = ToBt(ray.origin + direction * reach);
     btCollisionObject probe;
     probe.setCollisionShape(const_cast<btCollisionShape*>(used));

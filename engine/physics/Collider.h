@@ -57,6 +57,8 @@ protected:
     virtual glm::vec3 LocalCenter() const { return glm::vec3(0.0f); }
     /// Bullet shape for an absolute, positive world scale.
     virtual std::unique_ptr<btCollisionShape> CreateShape(const glm::vec3& scale) const = 0;
+    /// The live shape when it matches `scale`, else a fresh one held in `temporary`.
+    const btCollisionShape* ShapeAtScale(const glm::vec3& scale, std::unique_ptr<btCollisionShape>& temporary) const;
     /// Nearest point in the collider's scaled frame (origin at the centre).
     virtual glm::vec3 ClosestPointInFrame(const glm::vec3& point, const glm::vec3& scale) const = 0;
     /// Radius of the largest sphere that fits inside, world units; sizes continuous detection.
