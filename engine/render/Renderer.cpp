@@ -41,17 +41,7 @@ private:
 /// Depth-only program of the shadow pass; part of the engine, not content.
 std::shared_ptr<const Shader> ShadowCasterShader() {
     static const std::shared_ptr<const Shader> shader = std::make_shared<const Shader>(
-        "Hidden/ShadowCaster",
-        "#version 300 es\n"
-        "layout(location = 0) in vec3 a_Position;\n"
-        "layout(location = 4) in vec4 i_Model0;\n"
-        "layout(location = 5) in vec4 i_Model1;\n"
-        "layout(location = 6) in vec4 i_Model2;\n"
-        "layout(location = 7) in vec4 i_Model3;\n"
-        "uniform mat4 u_ViewProj;\n"
-        "void main() {\n"
-        "    gl_Position = u_ViewProj * mat4(i_Model0, i_Model1, i_Model2, i_Model3) * vec4(a_Position, 1.0);\n"
-        "}\n",
+        "Hidden/ShadowCaster", Shader::kPlaceOnlyVertexSource,
         "#version 300 es\n"
         "precision mediump float;\n"
         "void main() {}\n");

@@ -37,6 +37,8 @@ public:
     /// The shader of that name, loaded once per run; nullptr (with one error naming it) when its
     /// files are missing.
     static std::shared_ptr<const Shader> Find(std::string_view name);
+    /// Vertex stage that only places instanced geometry (the engine's built-in programs share it).
+    static const char* const kPlaceOnlyVertexSource;
     /// Solid magenta: drawn for materials without a usable shader, so the fault is visible.
     static std::shared_ptr<const Shader> ErrorShader();
     /// Folders searched by Find, first match wins. Default: the resource root's Shaders folder.
