@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+#include "game/ragdoll/BodyPartHpSettings.h"
+
+namespace Engine {
+class RendererComponent;
+class RigidBody;
+}  // namespace Engine
+
+namespace PIDRagdoll {
+class RagdollController;
+}
+
+namespace Game {
+
+class EyePupilOrbit;
+
+/// The hit points of one ragdoll bone. Every arrow hit costs one point and makes the enemy react;
+/// when the points run out the part comes loose: its joints go, it leaves its parent bone and the
+/// controller stops driving it. A kill zone (`disconnectsAll`) looses every part of the enemy.
+class BodyPartHp final : public Engine::Component {
+public:
+    // Settings
+    std::shared_ptr<const BodyPartHpSettings> settings;   ///< starting points by object name; may be empty
+    bool disconnectsAll = false;        ///< emptying this part disconnects the whole enemy
+    bool collapseOnDisconnect = false;  ///< disconnecting this part collapses the ragdoll
+
+    void Describe(Engine::Fields& f) override;
+    void Awake() override;
+
+    /// One arrow hit on this part (ignored while disabled or once disconnected).
+    void ReceiveHit(const glm::vec3& contactPoint, float impactSpeed, const glm::vec3& impactDir,
+                    Engine::RigidBody* hitRb, bool isChargedShot);
+    /// Disconnects this part now; again on an already loose part it moves it one more level up.
+    void DisconnectSelf();
+
+    bool IsAlive() const { return !disconnected; }
+    std::int32_t CurrentHp() const { return currentHp; }
+    /// The renderer of the first direct child that has one (a stuck arrow follows it); may be null.
+    Engine::RendererComponent* ChildRenderer() const { return childRenderer.get(); }
+    /// The enemy's eye controller, found once at creation; may be null.
+    EyePupilOrbit* GetEyePupilOrbit() const { return cachedEyePupilOrbit.get(); }
+
+private:
+    PIDRagdoll::RagdollController* FindController() const;
+
+    std::int32_t currentHp = 1;
+    bool disconnected = false;
+    Engine::Ref<Engine::RendererComponent> childRenderer;
+    Engine::Ref<EyePupilOrbit> cachedEyePupilOrbit;
+};
+
+}  // namespace Game
