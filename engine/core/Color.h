@@ -13,7 +13,10 @@ struct Color {
     explicit constexpr Color(const glm::vec4& v) : r(v.x), g(v.y), b(v.z), a(v.w) {}
     constexpr glm::vec4 ToVec4() const { return {r, g, b, a}; }
 
+    /// `t` clamped to 0..1.
     static Color Lerp(const Color& a, const Color& b, float t);
+    /// `t` as given, so values outside 0..1 extrapolate (an HDR glow that overshoots its target).
+    static Color LerpUnclamped(const Color& a, const Color& b, float t);
     constexpr Color WithAlpha(float alpha) const { return {r, g, b, alpha}; }
     constexpr Color operator*(float k) const { return {r * k, g * k, b * k, a * k}; }
     constexpr Color operator*(const Color& o) const { return {r * o.r, g * o.g, b * o.b, a * o.a}; }
@@ -30,7 +33,10 @@ struct Color {
 };
 
 inline Color Color::Lerp(const Color& a, const Color& b, float t) {
-    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    return LerpUnclamped(a, b, t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t));
+}
+
+inline Color Color::LerpUnclamped(const Color& a, const Color& b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 

@@ -128,6 +128,32 @@ Sound ArrowImpact(Rng& rng) {
     return Finish(std::move(sound), 0.85f);
 }
 
+Sound ArrowReflect(Rng& rng) {
+    Sound sound(1, 0.6f);
+    // The ricochet's whine: a bright struck-metal tone whose pitch rises as the arrow flies off.
+    float phase = 0.0f;
+    sound.Mix(Render(0.55f,
+                     [&](float t) {
+                         float f = Glide(t, 1700.0f, 2600.0f, 0.12f);
+                         phase += kTwoPi * f / kSampleRate;
+                         float modulator = std::sin(phase * 2.76f) * 1.6f * std::exp(-t / 0.05f);
+                         return 0.5f * std::sin(phase + modulator) * Envelope(t, 0.001f, 0.14f);
+                     }),
+              0.004f);
+    sound.Mix(Scaled(Noise(rng, 0.03f, Biquad::Kind::HighPass, 3500.0f, 0.7f, 0.0003f, 0.006f), 1.0f), 0.0f);
+    sound.Mix(Scaled(Thump(0.08f, 600.0f, 300.0f, 0.01f, 0.015f), 0.4f), 0.0f);
+    return Finish(std::move(sound), 0.8f);
+}
+
+Sound ArrowObstacleHit(Rng& rng) {
+    Sound sound(1, 0.35f);
+    // A dull knock on something that does not give way: no quiver, a few chips flying off.
+    sound.Mix(Scaled(Thump(0.16f, 260.0f, 110.0f, 0.015f, 0.035f), 0.9f), 0.0f);
+    sound.Mix(Scaled(Noise(rng, 0.1f, Biquad::Kind::LowPass, 1800.0f, 0.8f, 0.0005f, 0.018f), 1.0f), 0.0f);
+    Crumble(sound, rng, 5, 0.008f, 0.12f, 1500.0f, 5000.0f, 0.35f);
+    return Finish(std::move(sound), 0.8f);
+}
+
 Sound VoxelBreak(Rng& rng) {
     Sound sound(1, 0.55f);
     sound.Mix(Scaled(Thump(0.2f, 240.0f, 120.0f, 0.03f, 0.045f), 0.8f), 0.0f);
@@ -238,6 +264,7 @@ Sound MusicLoop(Rng& rng) {
 const std::vector<Recipe>& Recipes() {
     static const std::vector<Recipe> recipes{
         {"BowRelease", BowRelease},     {"ArrowStick", ArrowStick}, {"ArrowImpact", ArrowImpact},
+        {"ArrowReflect", ArrowReflect}, {"ArrowObstacleHit", ArrowObstacleHit},
         {"VoxelBreak", VoxelBreak},     {"ChunkBreak", ChunkBreak}, {"CannonLaunch", CannonLaunch},
         {"CannonExplosion", CannonExplosion}, {"UiClick", UiClick}, {"MusicLoop", MusicLoop},
     };

@@ -24,7 +24,8 @@ float Peak(const AudioClip& clip) {
 
 TEST(AudioClipGenerated, EverySynthesisedClipLoadsWithItsLengthAndChannels) {
     for (GeneratedClip c : {GeneratedClip{"Sounds/BowRelease", 0.5f, 1}, {"Sounds/ArrowStick", 0.4f, 1},
-                            {"Sounds/ArrowImpact", 0.4f, 1}, {"Sounds/VoxelBreak", 0.55f, 1},
+                            {"Sounds/ArrowImpact", 0.4f, 1}, {"Sounds/ArrowReflect", 0.6f, 1},
+                            {"Sounds/ArrowObstacleHit", 0.35f, 1}, {"Sounds/VoxelBreak", 0.55f, 1},
                             {"Sounds/ChunkBreak", 1.0f, 1}, {"Sounds/CannonLaunch", 0.8f, 1},
                             {"Sounds/CannonExplosion", 1.6f, 1}, {"Sounds/UiClick", 0.09f, 1},
                             {"Sounds/MusicLoop", 4.0f, 2}}) {
