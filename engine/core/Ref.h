@@ -17,9 +17,10 @@ public:
     Ref() = default;
     Ref(std::nullptr_t) {}
 
-    /// From anything that is itself an `Object` (a component or game object).
+    /// From anything that is itself an `Object` (a component or game object). The life token is
+    /// read through `Object`, so a target type's own member named `Life` does not hide it.
     template <class U, std::enable_if_t<std::is_convertible_v<U*, T*> && std::is_base_of_v<Object, U>, int> = 0>
-    Ref(U* target) : pointer(target), token(target ? target->Life() : nullptr) {}
+    Ref(U* target) : pointer(target), token(target ? static_cast<const Object*>(target)->Life() : nullptr) {}
 
     /// From an interface pointer and the object that carries it.
     Ref(T* target, const Object* owner) : pointer(target), token(target && owner ? owner->Life() : nullptr) {}
@@ -34,6 +35,9 @@ public:
 
     /// The raw target for containers keyed by identity; may dangle, never dereference it.
     const void* Identity() const { return pointer; }
+    /// The object whose life the reference follows (the component that carries an interface),
+    /// or null once it is gone.
+    Object* Owner() const { return token ? token->object : nullptr; }
 
     template <class U>
     bool operator==(const Ref<U>& other) const { return get() == other.get(); }

@@ -333,6 +333,14 @@ struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Object, T>>> {
     static Json Write(const Ref<T>& v, FieldContext& c);
 };
 
+/// References to an interface that a component implements: written like a component reference;
+/// resolves to the first component on the referenced object that implements it.
+template <class T>
+struct FieldCodec<Ref<T>, std::enable_if_t<!std::is_base_of_v<Object, T> && std::is_polymorphic_v<T>>> {
+    static bool Read(const Json& j, Ref<T>& v, std::vector<FieldError>& e, FieldContext& c, const std::string& p);
+    static Json Write(const Ref<T>& v, FieldContext& c);
+};
+
 /// Assets by resource path (a string), or null for none.
 template <class T>
 struct FieldCodec<std::shared_ptr<const T>> {
@@ -387,6 +395,32 @@ Json Fields::WriteValue(const T& value, FieldContext& context) {
 #include "engine/core/GameObject.h"
 #include "engine/resources/Resources.h"
 
+namespace Engine::detail {
+/// The object a `{"ref": id, "path": ...}` reference names, or null with an error added.
+inline GameObject* ResolveReferencedObject(const Json& j, std::vector<FieldError>& e, FieldContext& c,
+                                           const std::string& p) {
+    std::string error;
+    GameObject* object = c.ResolveObject(j["ref"], error);
+    if (!object) {
+        Fail(e, p, error);
+        return nullptr;
+    }
+    if (auto path = j.find("path"); path != j.end()) {
+        if (!path->is_string()) {
+            Fail(e, p + "/path", "expected a name path, got " + path->dump());
+            return nullptr;
+        }
+        Transform* descendant = object->transform()->Find(path->get<std::string>());
+        if (!descendant) {
+            Fail(e, p + "/path", "object " + j["ref"].dump() + " has no descendant '" + path->get<std::string>() + "'");
+            return nullptr;
+        }
+        object = descendant->gameObject();
+    }
+    return object;
+}
+}  // namespace Engine::detail
+
 template <class T>
 bool Engine::FieldCodec<Engine::Ref<T>, std::enable_if_t<std::is_base_of_v<Engine::Object, T>>>::Read(
     const Json& j, Ref<T>& v, std::vector<FieldError>& e, FieldContext& c, const std::string& p) {
@@ -396,17 +430,8 @@ bool Engine::FieldCodec<Engine::Ref<T>, std::enable_if_t<std::is_base_of_v<Engin
     }
     if (!j.is_object() || !j.contains("ref"))
         return detail::Fail(e, p, "expected an object reference {\"ref\": id} or null, got " + j.dump());
-    std::string error;
-    GameObject* object = c.ResolveObject(j["ref"], error);
-    if (!object) return detail::Fail(e, p, error);
-    if (auto path = j.find("path"); path != j.end()) {
-        if (!path->is_string()) return detail::Fail(e, p + "/path", "expected a name path, got " + path->dump());
-        Transform* descendant = object->transform()->Find(path->get<std::string>());
-        if (!descendant)
-            return detail::Fail(e, p + "/path", "object " + j["ref"].dump() + " has no descendant '" +
-                                                    path->get<std::string>() + "'");
-        object = descendant->gameObject();
-    }
+    GameObject* object = detail::ResolveReferencedObject(j, e, c, p);
+    if (!object) return false;
     if constexpr (std::is_same_v<T, GameObject>) {
         v = Ref<T>(object);
     } else {
@@ -417,6 +442,40 @@ bool Engine::FieldCodec<Engine::Ref<T>, std::enable_if_t<std::is_base_of_v<Engin
         v = Ref<T>(target);
     }
     return true;
+}
+
+template <class T>
+bool Engine::FieldCodec<Engine::Ref<T>,
+                        std::enable_if_t<!std::is_base_of_v<Engine::Object, T> && std::is_polymorphic_v<T>>>::Read(
+    const Json& j, Ref<T>& v, std::vector<FieldError>& e, FieldContext& c, const std::string& p) {
+    if (j.is_null()) {
+        v.reset();
+        return true;
+    }
+    if (!j.is_object() || !j.contains("ref"))
+        return detail::Fail(e, p, "expected an object reference {\"ref\": id} or null, got " + j.dump());
+    GameObject* object = detail::ResolveReferencedObject(j, e, c, p);
+    if (!object) return false;
+    for (const auto& component : object->Components()) {
+        if (component->IsMarkedForDestroy()) continue;
+        if (T* target = dynamic_cast<T*>(component.get())) {
+            v = Ref<T>(target, component.get());
+            return true;
+        }
+    }
+    return detail::Fail(e, p, "object " + j["ref"].dump() + " has no component of the referenced type");
+}
+
+template <class T>
+Engine::Json Engine::FieldCodec<Engine::Ref<T>,
+                                std::enable_if_t<!std::is_base_of_v<Engine::Object, T> && std::is_polymorphic_v<T>>>::Write(
+    const Ref<T>& v, FieldContext& c) {
+    if (!v) return nullptr;
+    const auto* component = dynamic_cast<const Component*>(v.Owner());
+    if (!component) return nullptr;
+    Json id = c.ObjectId(component->gameObject());
+    if (id.is_null()) return nullptr;
+    return Json{{"ref", id}};
 }
 
 template <class T>

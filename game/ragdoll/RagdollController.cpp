@@ -22,6 +22,7 @@ namespace Math = Engine::Math;
 void RagdollController::Describe(Engine::Fields& f) {
     f("settings", settings);
     f("useWalkerFk", useWalkerFk);
+    f("walkerFkPid", walkerFkPid);
     f("hips", hips);
     f("upperLegL", upperLegL);
     f("upperLegR", upperLegR);

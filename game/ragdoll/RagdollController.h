@@ -53,7 +53,7 @@ public:
     // Settings (serialised)
     std::shared_ptr<const RagdollControllerSettings> settings;   ///< required
     bool useWalkerFk = true;                  ///< use the walker when one is assigned
-    Engine::Ref<IRagdollWalker> walkerFkPid;  ///< the enemy's walker, optional (set in code)
+    Engine::Ref<IRagdollWalker> walkerFkPid;  ///< the enemy's walker (a `WalkerFkPid`), optional
     // The eight driven bones; an entry becomes empty when its bone is released.
     Engine::Ref<Engine::RigidBody> hips;      ///< required
     Engine::Ref<Engine::RigidBody> upperLegL;
