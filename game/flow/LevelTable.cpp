@@ -47,9 +47,7 @@ std::string LevelTable::VariantName() const {
 
 int LevelTable::PositionOf(int index) const {
     const int count = static_cast<int>(levelNames.size());
-    if (count == 0) return -1;
-    const int position = index % count;
-    return position < 0 ? position + count : position;
+    return count == 0 ? -1 : Wrap(index, count);
 }
 
 std::string LevelTable::LevelNameAt(int index) const {

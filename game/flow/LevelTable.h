@@ -40,6 +40,11 @@ struct LevelTable {
     /// reports "trigger_fix_cam". Empty for a table that did not come from the resources.
     std::string VariantName() const;
 
+    /// `index` modulo `count` (> 0), in 0 .. count - 1 for negative indices too.
+    static int Wrap(int index, int count) {
+        const int position = index % count;
+        return position < 0 ? position + count : position;
+    }
     /// The position in the table that `index` plays: `index` modulo the level count, wrapped into
     /// the table for negative indices (-1 is the last level). -1 for an empty table.
     int PositionOf(int index) const;

@@ -1,0 +1,240 @@
+#include "game/flow/Main.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/core/World.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/Display.h"
+#include "engine/resources/Fields.h"
+#include "engine/resources/Resources.h"
+#include "engine/resources/Template.h"
+#include "game/bow/AimReticle.h"
+#include "game/bow/CameraAimController.h"
+#include "game/flow/HazardWiring.h"
+#include "game/flow/HubWiring.h"
+#include "game/flow/InterstitialPolicy.h"
+#include "game/flow/Level.h"
+#include "game/flow/LevelComplete.h"
+#include "game/flow/LevelFailed.h"
+#include "game/flow/LevelNumberLabel.h"
+#include "game/flow/LevelTable.h"
+#include "game/input/FullScreenInputHandler.h"
+#include "services/CpiTestKit.h"
+#include "services/SystemService.h"
+
+namespace Game {
+
+ENGINE_COMPONENT(Main);
+
+void ReticleVariant::Describe(Engine::Fields& f) {
+    f("reticle", reticle);
+    f("targetHighlight", targetHighlight);
+}
+
+void Main::Describe(Engine::Fields& f) {
+    f("levelComplete", levelComplete);
+    f("levelFailed", levelFailed);
+    f("clearDisplayDuration", clearDisplayDuration);
+    f("failDisplayDuration", failDisplayDuration);
+    f("clearShowDelay", clearShowDelay);
+    f("inputHandler", inputHandler);
+    f("cpiTestKit", cpiTestKit);
+    f("systemService", systemService);
+    f("reticleVariants", reticleVariants);
+    f("aimReticle", aimReticle);
+    f("legacyAimReticle", legacyAimReticle);
+    f("levelNumberLabel", levelNumberLabel);
+    f("cameraAimController", cameraAimController);
+    f("interstitialInterval", interstitialInterval);
+}
+
+// --- start-up ----------------------------------------------------------------------------------
+
+void Main::Start() {
+    // Nearest integer with ties to even, as the display's rate is a ratio such as 60000 / 1001.
+    const float refreshRate = static_cast<float>(Engine::Display::refreshRateRatio().value());
+    Engine::Application::SetTargetFrameRate(std::min(static_cast<int>(std::nearbyint(refreshRate)), MaxTargetFrameRate));
+
+    if (!systemService) {
+        Engine::Log::Error("[Main] systemService is not set; the game cannot start", this);
+        return;
+    }
+    WireHubServices(*systemService);
+    LinkCannonsToRagdollHealth();
+    abTests = std::make_unique<AbTests>();
+    Norvik::HyperCasual::CpiTestKit* kit = cpiTestKit.get();
+    systemService->ManualStart(abTests->CreateEntries(), {},
+                               Engine::Ref<Norvik::HyperCasual::ICpiTestKitEventSink>(kit, kit));
+    systemService->OnPrevLevelButton = [this] { levelMoveRequest = -1; };
+    systemService->OnNextLevelButton = [this] { levelMoveRequest = +1; };
+
+    abTests->FetchAssigned(systemService->GetAbTestValueList());
+    levelTable = LevelTable::Load(abTests->LevelTableName());
+    interstitialPolicy = InterstitialPolicy::Load(levelTable ? levelTable->VariantName() : abTests->LevelTableName());
+    userData = systemService->LoadUserData<UserData>();
+    SelectAimReticle();
+    if (levelNumberLabel) {
+        levelNumberLabel->ManualStart(abTests->LevelNumberMode());
+        levelNumberLabel->SetLevelIndex(userData.LevelIndex());
+    }
+}
+
+void Main::SelectAimReticle() {
+    if (reticleVariants.empty()) return;
+    const int count = static_cast<int>(reticleVariants.size());
+    const int mode = std::clamp(abTests ? abTests->ReticleMode() : 0, 0, count - 1);
+    const ReticleVariant* chosen = &reticleVariants[static_cast<std::size_t>(mode)];
+    if (!chosen->reticle) {
+        Engine::Log::Warning("reticleVariants[" + std::to_string(mode) + "] が未設定のため既定のレティクルを使います", this);
+        auto usable = std::find_if(reticleVariants.begin(), reticleVariants.end(),
+                                   [](const ReticleVariant& v) { return static_cast<bool>(v.reticle); });
+        if (usable == reticleVariants.end()) return;
+        chosen = &*usable;
+    }
+    aimReticle = chosen->reticle;
+    for (const ReticleVariant& variant : reticleVariants) {
+        if (!variant.reticle) continue;
+        Engine::GameObject* object = variant.reticle->gameObject();
+        const bool active = variant.reticle == chosen->reticle;
+        if (object->activeSelf() != active) object->SetActive(active);
+    }
+    aimReticle->SetTargetHighlightEnabled(chosen->targetHighlight);
+    if (legacyAimReticle) legacyAimReticle->SetTargetHighlightEnabled(chosen->targetHighlight);
+}
+
+// --- ticks -------------------------------------------------------------------------------------
+
+void Main::Update() {
+    if (!systemService) return;
+    if (!coLevelRunning) {
+        coLevelRunning = true;
+        Engine::StartRoutine(this, CoLevel());
+    }
+    const float deltaTime = Engine::Time::deltaTime();
+    systemService->ManualUpdate(deltaTime);
+    if (level && level->gameObject()->activeInHierarchy()) level->ManualUpdate(deltaTime);
+}
+
+void Main::FixedUpdate() {
+    if (!level || !level->gameObject()->activeInHierarchy() || !inputHandler) return;
+    const FullScreenInputHandler::IPointer& pointer = inputHandler->MainPointer();
+    level->ManualFixedUpdate(Engine::Time::fixedDeltaTime(), pointer.Down(), pointer.NormalizedScreenPosition());
+}
+
+void Main::OnPointerDown(Engine::PointerEventData& eventData) {
+    if (inputHandler) inputHandler->OnPointerDown(eventData);
+}
+
+void Main::OnPointerUp(Engine::PointerEventData& eventData) {
+    if (inputHandler) inputHandler->OnPointerUp(eventData);
+}
+
+void Main::RequestReload() {
+    reloadRequested = true;
+    if (level) level->OnFail();
+}
+
+// --- the level loop ----------------------------------------------------------------------------
+
+void Main::LoadLevel() {
+    if (levelComplete) levelComplete->Hide();
+    if (levelFailed) levelFailed->Hide();
+    if (levelNumberLabel) levelNumberLabel->SetLevelIndex(userData.LevelIndex());
+
+    if (level) {
+        level->gameObject()->SetActive(false);
+        Engine::Destroy(level->gameObject());
+        level.reset();
+    }
+
+    if (Level* placed = gameObject()->GetComponentInChildren<Level>()) {
+        Engine::Log::Warning("シーンに置いてあるレベルを使います。Resourcesからロードしません。", this);
+        level = placed;
+    } else {
+        const std::string missing = "レベルがないよ!! levelIndex=" + std::to_string(userData.LevelIndex());
+        auto levelTemplate = levelTable ? levelTable->LoadLevelTemplate(userData.LevelIndex()) : nullptr;
+        if (!levelTemplate) throw std::runtime_error(missing);
+        Engine::GameObject* instance = Engine::Instantiate(levelTemplate, transform());
+        Level* loaded = instance ? instance->GetComponent<Level>() : nullptr;
+        if (!loaded) {
+            // A template without a Level at its root is no level at all.
+            Engine::Log::Error(Engine::Resources::PathOf(levelTemplate) + " has no Level component at its root", this);
+            if (instance) Engine::Destroy(instance);
+            throw std::runtime_error(missing);
+        }
+        level = loaded;
+    }
+
+    level->ManualStart(this);
+    systemService->OnLevelStart({}, true, false, false);
+}
+
+Engine::Routine Main::CoLevel() {
+    LoadLevel();
+    auto release = Engine::Resources::UnloadUnusedAssets();
+    while (!release->isDone()) co_await Engine::NextFrame{};
+
+    while (level && !level->End() && !levelMoveRequest) co_await Engine::NextFrame{};
+
+    if (reloadRequested) {
+        reloadRequested = false;
+    } else if (levelMoveRequest) {
+        userData.SetLevelIndex(userData.LevelIndex() + *levelMoveRequest);
+        levelMoveRequest.reset();
+        SaveUserData();
+    } else if (level && level->Cleared()) {
+        co_await CoClear();
+    } else {
+        co_await CoFail();
+    }
+    coLevelRunning = false;
+}
+
+Engine::Routine Main::CoClear() {
+    if (clearShowDelay > 0.0f) co_await Engine::WaitSeconds{clearShowDelay};
+    if (levelComplete) levelComplete->Show();
+
+    const int count = LevelCount();
+    const int index = userData.LevelIndex();
+    const bool justLooped = count > 0 && LevelTable::Wrap(index + 1, count) == 0;
+    const int loopIndex = LoopIndex();
+    Engine::Log::Info("[LevelLoop] LevelIndex=" + std::to_string(index) + " levelCount=" + std::to_string(count) +
+                          " justLooped=" + (justLooped ? "True" : "False"),
+                      this);
+    systemService->OnLevelEnd({}, true, justLooped);
+
+    co_await Engine::WaitSeconds{clearDisplayDuration};
+    userData.SetLevelIndex(index + 1);
+    SaveUserData();
+
+    if (!interstitialPolicy || interstitialPolicy->ShowOnClear(loopIndex))
+        co_await systemService->CoTryShowInterstitial(interstitialInterval, {});
+}
+
+Engine::Routine Main::CoFail() {
+    Engine::Log::Info("Failed! Restarting level...", this);
+    if (levelFailed) levelFailed->Show();
+    systemService->OnLevelFail(true);
+
+    co_await Engine::WaitSeconds{failDisplayDuration};
+    if (!interstitialPolicy || interstitialPolicy->ShowOnFail(LoopIndex()))
+        co_await systemService->CoTryShowInterstitial(interstitialInterval, {});
+}
+
+void Main::SaveUserData() { systemService->SaveUserData(userData); }
+
+int Main::LevelCount() const { return levelTable ? static_cast<int>(levelTable->LevelNames().size()) : 0; }
+
+int Main::LoopIndex() const {
+    const int count = LevelCount();
+    return count > 0 ? LevelTable::Wrap(userData.LevelIndex(), count) : 0;
+}
+
+}  // namespace Game
