@@ -457,17 +457,14 @@ void PhysicsWorld::RebuildBody(RigidBody* body) {
 
     // Parts: the solid colliders whose nearest body this is, in hierarchy order.
     body->parts.clear();
-    bool anyCollider = false;
     GameObject* self = body->gameObject();
     self->VisitHierarchy([&](GameObject* o) {
         if (o != self)
             if (auto* nearer = o->GetComponent<RigidBody>(); nearer && nearer->physics == this) return false;
         std::vector<Collider*> found;
         o->GetComponents(found);
-        for (Collider* c : found) {
-            anyCollider = true;
+        for (Collider* c : found)
             if (c->physics == this && c->isPart && c->attached == body) body->parts.push_back(c);
-        }
         return true;
     }, true);
 
@@ -476,19 +473,14 @@ void PhysicsWorld::RebuildBody(RigidBody* body) {
         Log::Warning(self, "[Physics] '" + self->name + "' has a pose that is not finite; its body keeps its last pose");
         object = ToPose(native->getWorldTransform()) * Inverse({body->principalPosition, body->principalRotation});
     }
+    // A body without solid colliders (none at all, or triggers only) still moves: it is a point
+    // mass that touches nothing, as falling debris without a collider must be.
     body->heldStatic = false;
-    if (!body->kinematic && !anyCollider) {
-        if (!body->warnedNoCollider)
-            Log::Warning(self, "[Physics] RigidBody on '" + self->name +
-                                   "' has no collider; it is held in place as a static body until it gets one");
-        body->warnedNoCollider = true;
-        body->heldStatic = true;
-    } else if (!body->kinematic && !(body->bodyMass > 0.0f && std::isfinite(body->bodyMass))) {
+    if (!body->kinematic && !(body->bodyMass > 0.0f && std::isfinite(body->bodyMass))) {
         Log::Warning(self, "[Physics] RigidBody on '" + self->name + "' has mass " + std::to_string(body->bodyMass) +
                                "; it is held in place as a static body until it gets a positive mass");
         body->heldStatic = true;
     }
-    if (anyCollider) body->warnedNoCollider = false;
     bool simulated = !body->kinematic && !body->heldStatic;
     float mass = simulated ? body->bodyMass : 0.0f;
 

@@ -25,9 +25,12 @@ class PhysicsWorld;
 /// on them); dynamic ones by the simulation, which writes their pose back to the transform after
 /// every step.
 ///
-/// Bad input never reaches the simulation: a dynamic body without any collider, or with a mass
-/// of zero or less, stays where it is (static) with a warning; NaN velocities, forces and poses
-/// are refused with a warning and leave the body unchanged.
+/// A dynamic body without solid colliders is a point mass that falls and turns but touches
+/// nothing (inertia of a solid ball of radius 0.5).
+///
+/// Bad input never reaches the simulation: a dynamic body with a mass of zero or less stays where
+/// it is (static) with a warning; NaN velocities, forces and poses are refused with a warning and
+/// leave the body unchanged.
 class RigidBody final : public Component {
 public:
     RigidBody();
@@ -135,7 +138,6 @@ private:
     bool movedThisStep = false;        ///< kinematic move applied in the current step
     bool inWorld = false;
     bool dirty = false;
-    bool warnedNoCollider = false;
 };
 
 }  // namespace Engine

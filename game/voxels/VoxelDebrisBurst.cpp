@@ -52,10 +52,7 @@ std::vector<Engine::GameObject*> SpawnDebrisBurst(const DebrisBurstRequest& requ
         direction.y = std::abs(direction.y) + s.upwardBias;
         direction = NormalizedOrZero(direction);
 
-        // The engine keeps a body without a solid collider static, so the cubes of the kinds
-        // whose collider is removed keep one that touches no layer at all.
-        auto* collider = cube->AddComponent<Engine::BoxCollider>();
-        collider->SetExcludeLayers(request.keepCollider ? request.excludeLayers : Engine::kAllLayers);
+        if (request.keepCollider) cube->AddComponent<Engine::BoxCollider>()->SetExcludeLayers(request.excludeLayers);
         auto* body = cube->AddComponent<Engine::RigidBody>();
         body->AddForce(direction * random.Range(s.minForce, s.maxForce), Engine::ForceMode::Impulse);
         if (s.angularImpulse > 0.0f)

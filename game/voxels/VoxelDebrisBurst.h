@@ -34,8 +34,7 @@ struct DebrisBurstRequest {
     int count = 0;                                   ///< 0 or less: no burst
     Engine::Bounds region;                           ///< cubes start anywhere inside it
     std::shared_ptr<const Engine::Material> material;  ///< shared by every cube; none keeps the default
-    /// Cubes of the voxel kinds that lose their collider touch nothing; a kept collider ignores
-    /// these layers.
+    /// Cubes without a collider fly through everything; a kept collider ignores these layers.
     bool keepCollider = false;
     Engine::LayerMaskBits excludeLayers = 0;
     Engine::Transform* parent = nullptr;             ///< re-parented there (world pose kept) when given

@@ -6,17 +6,19 @@
 #include <set>
 #include <unordered_map>
 
-#include "engine/core/ComponentRegistry.h"
 #include "engine/core/World.h"
 #include "engine/resources/Records.h"
-#include "engine/resources/Resources.h"
 #include "game/voxels/ObstacleVoxelSource.h"
+#include "tools/voxelbake/BakeSupport.h"
 
 namespace Game::ObstacleVoxelGeneratorEditor {
 
 namespace {
 
 using Engine::Json;
+using VoxelBake::DescribedFields;
+using VoxelBake::LoadMesh;
+using VoxelBake::Vec3;
 
 // Slightly off-axis so the ray never runs along an edge or through a vertex of a mesh whose
 // faces line up with the grid.
@@ -77,29 +79,6 @@ Engine::Color ChunkColor(Engine::RandomGenerator& random) {
                   : h < 4 ? glm::vec3(0, x, c) : h < 5 ? glm::vec3(x, 0, c) : glm::vec3(c, 0, x);
     return {rgb.r + m, rgb.g + m, rgb.b + m, 1.0f};
 }
-
-/// Names of the fields a registered component type describes; empty for an unknown type.
-std::set<std::string> DescribedFields(Engine::World& world, const std::string& typeName) {
-    std::set<std::string> names;
-    if (!Engine::ComponentRegistry::Find(typeName)) return names;
-    Engine::GameObject* probe = world.CreateObject("Probe");
-    probe->SetActive(false);
-    Engine::Component* component = probe->AddComponent(typeName);
-    if (component) {
-        Json out = Json::object();
-        std::vector<Engine::FieldError> unused;
-        Engine::FieldContext context;
-        Engine::Fields fields(Engine::Fields::Mode::Write, out, unused, context);
-        std::vector<std::string> collected;
-        fields.CollectNames(&collected);
-        component->Describe(fields);
-        names.insert(collected.begin(), collected.end());
-    }
-    world.DestroyImmediate(probe);
-    return names;
-}
-
-Json Vec3(const glm::vec3& v) { return Json::array({v.x, v.y, v.z}); }
 
 /// Writes one built obstacle; holds what every voxel shares.
 struct Writer {
@@ -171,18 +150,6 @@ struct Writer {
         return node;
     }
 };
-
-bool LoadMesh(const std::string& name, std::shared_ptr<const Engine::Mesh>& mesh, std::string& error) {
-    if (auto primitive = Engine::EnumFromName<Engine::PrimitiveType>(name)) {
-        mesh = Engine::Mesh::CreatePrimitive(*primitive);
-        return true;
-    }
-    std::vector<std::string> errors;
-    mesh = Engine::Resources::TryLoad<Engine::Mesh>(name, errors);
-    if (mesh) return true;
-    error = errors.empty() ? "cannot load mesh '" + name + "'" : errors.front();
-    return false;
-}
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 // voxelbake --content DIR --resources DIR SOURCE...
 //
-// Builds voxel obstacles: each SOURCE (a content-relative "VoxelSources/*.json" document naming
-// its output) is baked into <resources>/<output>.json. Meshes named by path load from the content
+// Builds voxel obstacles and voxel bodies: each SOURCE (a content-relative "VoxelSources/*.json"
+// document naming its output; its "$type" says which) is baked into <resources>/<output>.json. Meshes named by path load from the content
 // folder. Exit status 0 when every source baked, 1 otherwise, 2 on bad usage.
 
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include "engine/resources/Records.h"
 #include "engine/resources/Resources.h"
 #include "tools/voxelbake/ObstacleVoxelGeneratorEditor.h"
+#include "tools/voxelbake/VoxelGeneratorEditor.h"
 
 namespace fs = std::filesystem;
 
@@ -40,7 +41,9 @@ bool BakeOne(const fs::path& contentDir, const fs::path& resourceDir, const std:
         return false;
     }
     std::vector<std::string> errors, warnings;
-    Engine::Json baked = Game::ObstacleVoxelGeneratorEditor::Bake(document, relative, errors, warnings);
+    Engine::Json baked = document.is_object() && document.value("$type", std::string()) == "VoxelBodySource"
+                             ? Game::VoxelGeneratorEditor::Bake(document, relative, errors)
+                             : Game::ObstacleVoxelGeneratorEditor::Bake(document, relative, errors, warnings);
     for (const auto& warning : warnings) std::fprintf(stderr, "warning: %s\n", warning.c_str());
     if (!errors.empty() || baked.is_null()) {
         for (const auto& error : errors) std::fprintf(stderr, "%s\n", error.c_str());

@@ -11,18 +11,6 @@ protected:
     const float nan = std::numeric_limits<float>::quiet_NaN();
 };
 
-TEST_F(BadInputTest, BodyWithoutColliderIsHeldStaticWithAWarningNamingIt) {
-    WarningLog log;
-    GameObject* lonely = Object("Lonely", {0.0f, 5.0f, 0.0f});
-    lonely->AddComponent<RigidBody>();
-    Step(20);
-    EXPECT_TRUE(log.Contains("'Lonely' has no collider"));
-    EXPECT_NEAR(lonely->transform()->position().y, 5.0f, 1e-6f);
-    lonely->AddComponent<SphereCollider>();
-    Step(20);
-    EXPECT_LT(lonely->transform()->position().y, 5.0f) << "with a collider it falls";
-}
-
 TEST_F(BadInputTest, ZeroOrNegativeMassHoldsTheBodyStatic) {
     for (float mass : {0.0f, -2.0f, nan}) {
         WarningLog log;

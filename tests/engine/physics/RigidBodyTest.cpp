@@ -178,5 +178,26 @@ TEST_F(RigidBodyTest, SameInputsGiveTheSameResults) {
     EXPECT_EQ(run(), run());
 }
 
+TEST_F(RigidBodyTest, BodyWithoutSolidColliderFallsTouchingNothingAndSpins) {
+    Ground();
+    WarningLog log;
+    GameObject* bare = Object("Bare", {0.0f, 1.0f, 0.0f});
+    auto* rb = bare->AddComponent<RigidBody>();
+    rb->AddTorque({0.0f, 0.5f, 0.0f}, ForceMode::Impulse);
+    GameObject* sensed = Object("TriggerOnly", {2.0f, 1.0f, 0.0f});
+    sensed->AddComponent<SphereCollider>()->SetIsTrigger(true);
+    sensed->AddComponent<RigidBody>();
+    Step(50);
+    EXPECT_LT(bare->transform()->position().y, -2.0f) << "no collider: it falls through the ground";
+    EXPECT_LT(sensed->transform()->position().y, -2.0f) << "a trigger alone does not hold it up either";
+    EXPECT_GT(rb->angularVelocity().y, 0.1f) << "and it turns";
+    EXPECT_FALSE(log.Contains("Bare")) << "a body without a collider is no mistake";
+    bare->transform()->SetPosition({0.0f, 1.0f, 0.0f});
+    rb->SetVelocity(glm::vec3(0.0f));
+    bare->AddComponent<BoxCollider>();
+    Step(60);
+    EXPECT_NEAR(bare->transform()->position().y, 0.5f, 0.05f) << "with a collider it lands";
+}
+
 }  // namespace
 }  // namespace PhysicsTesting

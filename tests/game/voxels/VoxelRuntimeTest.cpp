@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "engine/core/Random.h"
 #include "engine/core/World.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/resources/Resources.h"
@@ -10,6 +12,7 @@
 #include "game/voxels/ObstacleVoxel.h"
 #include "game/voxels/ObstacleVoxelChunk.h"
 #include "game/voxels/ObstacleVoxelGenerator.h"
+#include "tools/voxelbake/ObstacleVoxelGeneratorEditor.h"
 
 namespace {
 
@@ -118,6 +121,76 @@ TEST_F(VoxelWorld, ChunkWithoutHitPointsBreaksOnFirstHit) {
     chunk->Awake();
     EXPECT_TRUE(chunk->TryRegisterHit(1));
     EXPECT_TRUE(chunk->IsBroken());
+}
+
+TEST_F(VoxelWorld, ChainInABlockBreaksItsTwentySixNeighboursAndNoMore) {
+    // A 5 × 5 × 5 cube of chain triggers: the centre's chain reaches the 3 × 3 × 3 around it, and
+    // the neighbours, broken by the chain, do not chain on.
+    auto source = Engine::Json::parse(R"({"$type": "ObstacleVoxelSource", "output": "Templates/Test", "mesh": "Cube",
+        "generator": {"resolution": [5, 5, 5]}, "voxel": {"chainTrigger": true, "debrisCount": 1}})");
+    std::vector<std::string> errors, warnings;
+    Engine::Json baked = Game::ObstacleVoxelGeneratorEditor::Bake(source, "cube", errors, warnings);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    std::vector<Engine::FieldError> loadErrors;
+    auto cube = Engine::Template::FromJson(baked, "cube", loadErrors);
+    ASSERT_TRUE(cube);
+    auto voxels = Engine::Instantiate(*cube)->GetComponentsInChildren<Game::ObstacleVoxel>();
+    ASSERT_EQ(voxels.size(), 125u);
+    for (auto* v : voxels)
+        if (v->GridPos() == glm::ivec3(2, 2, 2)) v->Break(true);
+    for (auto* v : voxels) {
+        const glm::ivec3 d = glm::abs(v->GridPos() - glm::ivec3(2, 2, 2));
+        EXPECT_EQ(v->IsDestroyed(), d.x <= 1 && d.y <= 1 && d.z <= 1) << v->GridPos().x << v->GridPos().y << v->GridPos().z;
+    }
+    EXPECT_EQ(CountNamed("Debris"), 27);
+}
+
+TEST_F(VoxelWorld, SimpleVoxelDebrisHasNoColliderAndFalls) {
+    Engine::GameObject* object = world->CreateObject("Voxel");
+    object->transform()->SetPosition({0.0f, 2.0f, 0.0f});
+    auto* voxel = object->AddComponent<Game::ObstacleVoxel>();
+    voxel->debrisCount = 3;
+    voxel->Break(false);
+    auto debris = world->FindObjectsOfType<Engine::RigidBody>();
+    ASSERT_EQ(debris.size(), 3u);
+    for (auto* body : debris) EXPECT_EQ(body->gameObject()->GetComponent<Engine::Collider>(), nullptr);
+    for (int i = 0; i < 100; ++i) world->Frame(0.02f);  // thrown up at 5 m/s at most, down within 2 s
+    for (auto* body : world->FindObjectsOfType<Engine::RigidBody>()) EXPECT_LT(body->transform()->position().y, 0.0f);
+}
+
+TEST_F(VoxelWorld, DebrisCubesDrawPositionRotationScaleDirectionImpulseAndSpinInThatOrder) {
+    Game::DebrisBurstSettings settings;
+    settings.upwardBias = 0.3f;
+    Game::DebrisBurstRequest request;
+    request.count = 2;
+    request.region = {{1.0f, 2.0f, 3.0f}, {0.5f, 0.25f, 0.1f}};
+    Engine::Random::InitState(99);
+    auto cubes = Game::SpawnDebrisBurst(request, settings);
+    ASSERT_EQ(cubes.size(), 2u);
+
+    Engine::RandomGenerator replay(99);
+    std::vector<glm::vec3> velocities;
+    for (Engine::GameObject* cube : cubes) {
+        glm::vec3 offset;
+        offset.x = replay.Range(-0.5f, 0.5f);
+        offset.y = replay.Range(-0.25f, 0.25f);
+        offset.z = replay.Range(-0.1f, 0.1f);
+        glm::quat rotation = replay.Rotation();
+        float scale = replay.Range(0.05f, 0.15f);
+        glm::vec3 direction = glm::normalize(replay.InsideUnitSphere());
+        direction.y = std::abs(direction.y) + 0.3f;
+        direction = glm::normalize(direction);
+        velocities.push_back(direction * replay.Range(2.0f, 5.0f));  // a unit mass: impulse = speed
+        replay.InsideUnitSphere();                                    // the spin
+        EXPECT_LT(glm::length(cube->transform()->position() - (glm::vec3(1.0f, 2.0f, 3.0f) + offset)), 1e-5f);
+        EXPECT_GT(std::abs(glm::dot(cube->transform()->rotation(), rotation)), 0.9999f);
+        EXPECT_FLOAT_EQ(cube->transform()->localScale().x, scale);
+    }
+    world->Frame(0.02f);
+    for (std::size_t i = 0; i < cubes.size(); ++i) {
+        const glm::vec3 expected = velocities[i] + glm::vec3(0.0f, -9.81f * 0.02f, 0.0f);
+        EXPECT_LT(glm::length(cubes[i]->GetComponent<Engine::RigidBody>()->velocity() - expected), 0.01f) << i;
+    }
 }
 
 }  // namespace
