@@ -1,14 +1,12 @@
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/Autoplay.h"
 #include "app/CommandLine.h"
-#include "app/DemoScene.h"
-#include "app/ServiceHost.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
@@ -17,11 +15,15 @@
 #include "engine/platform/Application.h"
 #include "engine/render/RenderAssets.h"
 #include "engine/render/Renderer.h"
+#include "engine/resources/Resources.h"
+#include "engine/resources/Template.h"
+#include "game/flow/Main.h"
 
 namespace {
 using Brakefin::CommandLine;
 
 constexpr int kHeadlessDefaultFrames = 120;
+constexpr const char* kGameScene = "Scenes/Game";
 
 Engine::AppMode ModeFor(const CommandLine& options) {
     switch (options.mode) {
@@ -81,10 +83,6 @@ int main(int argc, char** argv) {
     Engine::Application::SetProductName("Brakefin");
     if (!options.dataDir.empty()) Engine::Application::SetPersistentDataPath(options.dataDir);
     if (options.seed) Engine::Random::InitState(*options.seed);
-    if (options.autoplayLevels) {
-        std::fprintf(stderr, "brakefin: --autoplay is not available yet (the game's levels are not built)\n");
-        return 3;
-    }
 
     Engine::App app;
     if (!StartApp(app, options, error)) {
@@ -94,21 +92,27 @@ int main(int argc, char** argv) {
     const Engine::AppMode mode = app.Mode();
     const bool interactive = mode == Engine::AppMode::Window;
     const int frames = options.frames.value_or(interactive ? 0 : kHeadlessDefaultFrames);
-    // Until the game exists an offscreen run always leaves a picture of what it drew.
-    std::string screenshotPath = options.screenshotPath;
-    if (screenshotPath.empty() && mode == Engine::AppMode::Offscreen)
-        screenshotPath = (std::filesystem::path(Engine::Application::persistentDataPath()) / "demo-screenshot.png").string();
+    const std::string screenshotPath = options.screenshotPath;
 
     Engine::World world;
     world.headless = mode == Engine::AppMode::None;
     Engine::Renderer* renderer = world.headless ? nullptr : &world.AddSystem<Engine::Renderer>();
     Engine::PhysicsWorld::LoadProjectSettings();
-    auto* services = world.CreateObject("Services")->AddComponent<Brakefin::ServiceHost>();
-    if (!services->Begin()) {
-        std::fprintf(stderr, "brakefin: the service hub could not start (see the log)\n");
+    auto scene = Engine::Resources::Load<Engine::Template>(kGameScene);
+    Engine::GameObject* sceneRoot = scene ? Engine::Instantiate(scene) : nullptr;
+    Game::Main* game = sceneRoot ? sceneRoot->GetComponentInChildren<Game::Main>() : nullptr;
+    if (!game) {
+        std::fprintf(stderr, "brakefin: the scene %s could not be placed or has no Main (see the log)\n", kGameScene);
         return 1;
     }
-    Brakefin::BuildDemoScene(world);
+    if (options.autoplayLevels) {
+        Brakefin::AutoplayOptions autoplay;
+        autoplay.levels = *options.autoplayLevels;
+        // The bot's runs are reproducible: fixed frame times unless asked otherwise.
+        autoplay.frameTime = options.fixedDt.value_or(1.0f / 60.0f);
+        autoplay.maxFrames = options.frames.value_or(0);
+        return Brakefin::RunAutoplay(app, world, *game, autoplay);
+    }
 
     using Clock = std::chrono::steady_clock;
     Clock::time_point last = Clock::now();
@@ -137,9 +141,10 @@ int main(int argc, char** argv) {
         screenshotWritten = true;
     }
 
-    std::printf("brakefin: ran %d frames in %s mode (demo scene; services in %s, level table %s)", ran,
+    const Game::AbTests* tests = game->GetAbTests();
+    std::printf("brakefin: ran %d frames in %s mode (data in %s, level table %s, level index %d)", ran,
                 Engine::AppModeName(mode), Engine::Application::persistentDataPath().c_str(),
-                services->Tests().LevelTableName().c_str());
+                tests ? tests->LevelTableName().c_str() : "none", game->GetUserData().LevelIndex());
     if (renderer) std::printf(", %d draw calls in the last frame", renderer->DrawCalls());
     if (screenshotWritten) std::printf(", screenshot %s", screenshotPath.c_str());
     std::printf("\n");

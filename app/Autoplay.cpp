@@ -1,0 +1,152 @@
+#include "app/Autoplay.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string_view>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/platform/App.h"
+#include "game/flow/Level.h"
+#include "game/flow/LevelTable.h"
+#include "game/flow/Main.h"
+
+namespace Brakefin {
+
+namespace {
+/// The level loop's message when the table has no level at the index.
+constexpr std::string_view kMissingLevel = "レベルがないよ!!";
+/// Simulated seconds without a level (after the first one) before the run gives up.
+constexpr double kNoLevelTimeout = 5.0;
+
+std::string Format(const char* format, auto... values) {
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, format, values...);
+    return buffer;
+}
+}  // namespace
+
+AutoplayRun::AutoplayRun(Engine::App& app, Engine::World& world, Game::Main& main, AutoplayOptions options)
+    : app(app), world(world), main(main), options(options), bot(main) {}
+
+double AutoplayRun::SimulatedSeconds() const { return world.clock.time; }
+
+int AutoplayRun::TotalShots() const {
+    int shots = 0;
+    for (const AutoplayLevelResult& result : results) shots += result.shots;
+    return shots;
+}
+
+std::string AutoplayRun::ResultLine(const AutoplayLevelResult& result) {
+    return Format("autoplay: level %d %s: %s, %d shots, %.2f s", result.index, result.name.c_str(),
+                  result.cleared ? "cleared" : "failed", result.shots, result.seconds);
+}
+
+std::string AutoplayRun::SummaryLine() const {
+    int cleared = 0;
+    for (const AutoplayLevelResult& result : results) cleared += result.cleared ? 1 : 0;
+    return Format("autoplay: %d levels played, %d cleared, %d failed, %d shots, %.2f s simulated in %d frames",
+                  static_cast<int>(results.size()), cleared, static_cast<int>(results.size()) - cleared, TotalShots(),
+                  SimulatedSeconds(), frames);
+}
+
+bool AutoplayRun::Run(std::FILE* out, const std::function<bool(const AutoplayRun&)>& onFrame) {
+    const int subscription = Engine::Log::Subscribe(
+        [this](const std::string& message, const std::string&, Engine::LogType type) {
+            if (type == Engine::LogType::Exception && message.find(kMissingLevel) != std::string::npos)
+                missingLevelMessage = message;
+        });
+    app.SetScriptedInput(&script);
+    while (!finished && error.empty()) {
+        if (options.maxFrames > 0 && frames >= options.maxFrames) {
+            error = Format("stopped after %d frames with %d of %d levels played", frames,
+                           static_cast<int>(results.size()), options.levels);
+            break;
+        }
+        Frame(out);
+        if (onFrame && !onFrame(*this)) break;
+    }
+    app.SetScriptedInput(nullptr);
+    Engine::Log::Unsubscribe(subscription);
+    return error.empty();
+}
+
+void AutoplayRun::Frame(std::FILE* out) {
+    // Only the coming frame's events matter; older ones were delivered already.
+    script.Clear();
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point begin = Clock::now();
+    if (options.play) bot.Step(world.clock.frameCount + 1, world.clock.time, script);
+    const Clock::time_point decided = Clock::now();
+    app.Frame(world, options.frameTime);
+    lastBotCost = std::chrono::duration<double>(decided - begin).count();
+    lastFrameCost = std::chrono::duration<double>(Clock::now() - decided).count();
+    ++frames;
+    Track(out);
+}
+
+void AutoplayRun::Track(std::FILE* out) {
+    const double now = world.clock.time;
+    if (!missingLevelMessage.empty()) {
+        error = "the level could not be loaded: " + missingLevelMessage;
+        return;
+    }
+    Game::Level* level = main.CurrentLevel();
+    const int levelId = level ? level->GetInstanceID() : 0;
+
+    if (levelId != attemptLevelId) {
+        attemptLevelId = levelId;
+        // A new level after the last result: that result has been presented and saved.
+        if (static_cast<int>(results.size()) >= options.levels) {
+            finished = true;
+            return;
+        }
+        if (level) {
+            attemptOpen = true;
+            attempt = {};
+            attempt.index = main.GetUserData().LevelIndex();
+            if (const Game::LevelTable* table = main.GetLevelTable()) attempt.name = table->LevelNameAt(attempt.index);
+            if (attempt.name.empty()) attempt.name = level->gameObject()->name;
+            attemptStart = now;
+        }
+    }
+    if (!level) {
+        if (noLevelSince < 0.0) noLevelSince = now;
+        if (frames > 1 && now - noLevelSince > kNoLevelTimeout)
+            error = Format("no level was loaded for %.1f s (level index %d)", now - noLevelSince,
+                           main.GetUserData().LevelIndex());
+        return;
+    }
+    noLevelSince = -1.0;
+    if (!attemptOpen) return;
+
+    if (level->End()) {
+        attemptOpen = false;
+        attempt.cleared = level->Cleared();
+        attempt.shots = bot.ShotsThisLevel();
+        attempt.seconds = now - attemptStart;
+        results.push_back(attempt);
+        if (out) std::fprintf(out, "%s\n", ResultLine(attempt).c_str());
+        failsInARow = attempt.cleared ? 0 : failsInARow + 1;
+        if (failsInARow >= options.maxFailsInARow)
+            error = Format("level %d (%s) failed %d times in a row", attempt.index, attempt.name.c_str(), failsInARow);
+        return;
+    }
+    if (now - attemptStart > options.maxLevelSeconds)
+        error = Format("level %d (%s) did not end within %.0f s (%d shots)", attempt.index, attempt.name.c_str(),
+                       options.maxLevelSeconds, bot.ShotsThisLevel());
+}
+
+int RunAutoplay(Engine::App& app, Engine::World& world, Game::Main& main, const AutoplayOptions& options) {
+    AutoplayRun run(app, world, main, options);
+    const bool ok = run.Run(stdout);
+    std::printf("%s\n", run.SummaryLine().c_str());
+    if (!ok) {
+        std::fprintf(stderr, "brakefin: autoplay: %s\n", run.Error().c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace Brakefin

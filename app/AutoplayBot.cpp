@@ -1,0 +1,216 @@
+#include "app/AutoplayBot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/platform/Screen.h"
+#include "engine/platform/ScriptedInput.h"
+#include "game/arrows/Arrow.h"
+#include "game/bow/BowLauncher.h"
+#include "game/bow/BowLauncherHold.h"
+#include "game/bow/Player.h"
+#include "game/flow/Level.h"
+#include "game/flow/Main.h"
+
+namespace Brakefin {
+
+namespace {
+/// Seconds from the decision to press until the arrow leaves: the press, the drag and the
+/// release each wait for a physics step to see them.
+constexpr float kPressToLaunch = 0.09f;
+/// Seconds from the drag to the launch.
+constexpr float kDragToLaunch = 0.05f;
+/// Frames a phase may wait for the bow to show that it saw the pointer.
+constexpr double kPhaseTimeout = 0.5;
+/// A drag bow drawn this far shoots at once, below the charged threshold.
+constexpr float kNormalPull = 0.5f;
+/// Shots with no predicted hit are spaced this far apart.
+constexpr double kBlindShotInterval = 0.6;
+/// No shot without a predicted hit while a bullet lands within this many seconds.
+constexpr float kBulletWatch = 1.6f;
+/// Pointers stay this many pixels inside the screen: an off-screen pointer is not tracked.
+constexpr float kEdgeMargin = 2.0f;
+}  // namespace
+
+AutoplayBot::AutoplayBot(Game::Main& main) : main(&main) {}
+
+glm::vec2 AutoplayBot::ToPixels(const glm::vec2& normalized) {
+    const float w = static_cast<float>(Engine::Screen::width()), h = static_cast<float>(Engine::Screen::height());
+    const glm::vec2 pixels = normalized * std::min(w, h);
+    return {std::clamp(pixels.x, kEdgeMargin, w - kEdgeMargin), std::clamp(pixels.y, kEdgeMargin, h - kEdgeMargin)};
+}
+
+glm::vec2 AutoplayBot::DragOrigin() {
+    const float w = static_cast<float>(Engine::Screen::width()), h = static_cast<float>(Engine::Screen::height());
+    const float shorter = std::min(w, h);
+    return {0.5f * w / shorter, 0.62f * h / shorter};
+}
+
+void AutoplayBot::BeginLevel(double simTime) {
+    planner.Clear();
+    plan.reset();
+    phase = Phase::Idle;
+    levelStart = simTime;
+    shotsThisLevel = 0;
+}
+
+void AutoplayBot::ReleasePointer(int frame, Engine::ScriptedInput& input) {
+    if (pointerDown) input.Release(frame, ToPixels(pointer));
+    pointerDown = false;
+}
+
+void AutoplayBot::Step(int frame, double simTime, Engine::ScriptedInput& input) {
+    Game::Level* current = main ? main->CurrentLevel() : nullptr;
+    if (current != level.get()) {
+        level = current;
+        ReleasePointer(frame, input);
+        BeginLevel(simTime);
+    }
+    if (!current || current->End()) {
+        ReleasePointer(frame, input);
+        phase = Phase::Idle;
+        return;
+    }
+    Game::Player* player = current->GetPlayer();
+    Game::BowLauncher* bow = player ? player->bowLauncher.get() : nullptr;
+    if (!bow) return;
+    // A press inside the level's input lock never reaches the bow.
+    if (simTime - levelStart < current->inputLockDuration + 0.05) return;
+    if (dynamic_cast<Game::BowLauncherHold*>(bow))
+        StepHoldBow(*bow, frame, simTime, input);
+    else
+        StepDragBow(*bow, frame, simTime, input);
+}
+
+void AutoplayBot::StepDragBow(Game::BowLauncher& bow, int frame, double simTime, Engine::ScriptedInput& input) {
+    switch (phase) {
+        case Phase::Idle: {
+            if (!bow.NockedArrow() || bow.IsDragging() || bow.IsAutoFiring()) return;
+            const std::optional<float> bullet = ShotPlanner::NextBulletArrival(*level);
+            const bool blindAllowed = simTime - phaseStart > kBlindShotInterval && (!bullet || *bullet > kBulletWatch);
+            plan = planner.Plan(*level, bow, kPressToLaunch, simTime, blindAllowed);
+            if (!plan) return;
+            pointer = DragOrigin();
+            input.Press(frame, ToPixels(pointer));
+            pointerDown = true;
+            armedArrow = bow.NockedArrow();
+            phase = Phase::Pressed;
+            phaseStart = simTime;
+            return;
+        }
+        case Phase::Pressed: {
+            if (!bow.IsDragging()) {
+                if (simTime - phaseStart > kPhaseTimeout) {  // the press went elsewhere
+                    ReleasePointer(frame, input);
+                    phase = Phase::Idle;
+                }
+                return;
+            }
+            // Aim again from what the world looks like now; the old plan stays if nothing is better.
+            if (auto fresh = planner.Plan(*level, bow, kDragToLaunch, simTime, plan->blind)) plan = fresh;
+            const float base = bow.CurrentAimAngle();
+            const float yaw = std::clamp(plan->yaw, -bow.maxAimAngle, bow.maxAimAngle);
+            const float pull = plan->charged ? 1.1f : kNormalPull;
+            glm::vec2 target = DragOrigin();
+            if (bow.maxAimAngle > 0.0f) target.x += (base - yaw) / bow.maxAimAngle * bow.aimNormalizedDistance;
+            target.y -= pull * bow.pullNormalizedDistance;
+            pointer = target;
+            input.Move(frame, ToPixels(pointer));
+            phase = Phase::Aiming;
+            phaseStart = simTime;
+            return;
+        }
+        case Phase::Aiming: {
+            const float wantedPull = plan->charged ? 1.0f : kNormalPull;
+            const bool aimed = std::abs(bow.CurrentAimAngle() - std::clamp(plan->yaw, -bow.maxAimAngle, bow.maxAimAngle)) < 0.1f;
+            const bool drawn = std::abs(bow.CurrentPull() - wantedPull) < 0.02f;
+            if ((aimed && drawn) || simTime - phaseStart > kPhaseTimeout) {
+                ReleasePointer(frame, input);
+                phase = Phase::Released;
+                phaseStart = simTime;
+            }
+            return;
+        }
+        case Phase::Released: {
+            const bool fired = bow.NockedArrow() != armedArrow.get() || !armedArrow;
+            if (fired) {
+                ++shotsThisLevel;
+                planner.NoteFired(*plan, simTime, 0.0f);
+            }
+            if (fired || simTime - phaseStart > kPhaseTimeout) {
+                phase = Phase::Idle;
+                phaseStart = simTime;
+            }
+            return;
+        }
+    }
+}
+
+void AutoplayBot::StepHoldBow(Game::BowLauncher& bow, int frame, double simTime, Engine::ScriptedInput& input) {
+    auto& hold = static_cast<Game::BowLauncherHold&>(bow);
+    switch (phase) {
+        case Phase::Idle: {
+            if (!bow.NockedArrow() || bow.IsDragging()) return;
+            const std::optional<float> bullet = ShotPlanner::NextBulletArrival(*level);
+            const bool blindAllowed = simTime - phaseStart > kBlindShotInterval && (!bullet || *bullet > kBulletWatch);
+            // A charged hold takes most of a second; plan for the arrow leaving after it.
+            const float chargeTime = hold.maxChargeDuration * hold.fullChargeThreshold;
+            plan = planner.Plan(*level, bow, kPressToLaunch + chargeTime, simTime, blindAllowed);
+            if (!plan) return;
+            pointer = DragOrigin();
+            input.Press(frame, ToPixels(pointer));
+            pointerDown = true;
+            armedArrow = bow.NockedArrow();
+            phase = Phase::Pressed;
+            phaseStart = simTime;
+            return;
+        }
+        case Phase::Pressed: {
+            if (!bow.IsDragging()) {
+                if (simTime - phaseStart > kPhaseTimeout) {
+                    ReleasePointer(frame, input);
+                    phase = Phase::Idle;
+                }
+                return;
+            }
+            // The cursor moves by the finger's travel: yaw by x, elevation by y.
+            const float yawSign = hold.invertPitch ? -1.0f : 1.0f;
+            const float upSign = hold.invertAim ? -1.0f : 1.0f;
+            glm::vec2 wanted{hold.maxAimAngle > 0.0f ? yawSign * plan->yaw / hold.maxAimAngle : 0.0f,
+                             hold.maxPitchAngle > 0.0f ? upSign * plan->elevation / hold.maxPitchAngle : 0.0f};
+            wanted = glm::clamp(hold.AimCursor() + wanted, glm::vec2(-1.0f), glm::vec2(1.0f));
+            const glm::vec2 delta = wanted - hold.AimCursor();
+            const float ratio = hold.maxPitchAngle > 0.01f ? hold.maxAimAngle / hold.maxPitchAngle : 1.0f;
+            const float vertical = ratio * hold.cursorVerticalScale;
+            pointer.x += delta.x * hold.cursorNormalizedDistance;
+            if (std::abs(vertical) > 1e-4f) pointer.y += delta.y * hold.cursorNormalizedDistance / vertical;
+            input.Move(frame, ToPixels(pointer));
+            phase = Phase::Aiming;
+            phaseStart = simTime;
+            return;
+        }
+        case Phase::Aiming: {
+            const float wantedCharge = plan->charged ? std::min(1.0f, hold.fullChargeThreshold + 0.05f) : 0.0f;
+            if (hold.RawPullT() >= wantedCharge || simTime - phaseStart > hold.maxChargeDuration + kPhaseTimeout) {
+                ReleasePointer(frame, input);
+                phase = Phase::Released;
+                phaseStart = simTime;
+            }
+            return;
+        }
+        case Phase::Released: {
+            const bool fired = bow.NockedArrow() != armedArrow.get() || !armedArrow;
+            if (fired) {
+                ++shotsThisLevel;
+                planner.NoteFired(*plan, simTime, 0.0f);
+            }
+            if (fired || simTime - phaseStart > kPhaseTimeout) {
+                phase = Phase::Idle;
+                phaseStart = simTime;
+            }
+            return;
+        }
+    }
+}
+
+}  // namespace Brakefin

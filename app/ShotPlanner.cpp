@@ -1,0 +1,393 @@
+#include "app/ShotPlanner.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Math.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/tween/Ease.h"
+#include "game/arrows/Arrow.h"
+#include "game/arrows/TipDetector.h"
+#include "game/bow/BowLauncher.h"
+#include "game/bow/BowLauncherHold.h"
+#include "game/flow/Level.h"
+#include "game/hazards/CannonBullet.h"
+#include "game/hazards/CannonLauncher.h"
+#include "game/ragdoll/BodyPartHp.h"
+#include "game/ragdoll/RagdollHealth.h"
+
+namespace Brakefin {
+
+namespace {
+constexpr int kLayerArrow = 7;
+constexpr int kLayerArrowTip = 8;
+constexpr int kLayerEnemy = 13;
+constexpr int kLayerPlayerArea = 14;
+constexpr int kLayerVoxelDebris = 18;
+constexpr int kLayerCannonBullet = 19;
+constexpr int kLayerPlayer = 20;
+constexpr int kSamplesPerStep = 3;
+constexpr float kYawNudge = 0.6f;  ///< degrees either side of a target's centre also tried
+
+float Heading(const glm::vec3& direction) { return glm::degrees(std::atan2(direction.x, direction.z)); }
+float Elevation(const glm::vec3& direction) {
+    return glm::degrees(std::asin(std::clamp(glm::normalize(direction).y, -1.0f, 1.0f)));
+}
+glm::vec3 DirectionOf(float heading, float elevation) {
+    const float h = glm::radians(heading), e = glm::radians(elevation);
+    return {std::sin(h) * std::cos(e), std::sin(e), std::cos(h) * std::cos(e)};
+}
+float WrapDegrees(float angle) {
+    while (angle > 180.0f) angle -= 360.0f;
+    while (angle < -180.0f) angle += 360.0f;
+    return angle;
+}
+}  // namespace
+
+/// Where a target will be: ragdoll parts keep their velocity; bullets follow the arc their
+/// sequence drives (still while growing and holding, then the eased Bézier to the destination).
+struct ShotPlanner::Motion {
+    glm::vec3 current{0.0f};
+    glm::vec3 velocity{0.0f};
+    bool bullet = false;
+    glm::vec3 start{0.0f}, control{0.0f}, destination{0.0f};
+    float elapsed = 0.0f, departAt = 0.0f, moveDuration = 1.0f;
+    Engine::Ease ease = Engine::Ease::Linear;
+
+    /// Offset from the current position `t` seconds from now; false once the target is gone.
+    bool Offset(float t, glm::vec3& offset) const {
+        if (!bullet) {
+            offset = velocity * t;
+            return true;
+        }
+        const float e = elapsed + t;
+        if (e <= departAt) {
+            offset = glm::vec3(0.0f);
+            return true;
+        }
+        const float progress = moveDuration > 0.0f ? (e - departAt) / moveDuration : 1.0f;
+        if (progress >= 1.0f) return false;
+        offset = Game::CannonBullet::Bezier(start, control, destination, Engine::EaseEvaluate(ease, progress)) - current;
+        return true;
+    }
+};
+
+struct ShotPlanner::Target {
+    Engine::Ref<Engine::Collider> collider;
+    glm::vec3 center{0.0f};
+    float reach = 0.0f;  ///< radius of a sphere around `center` that holds the collider
+    Motion motion;
+    float value = 0.0f;  ///< how much hitting it is worth
+    bool bullet = false;
+    bool blocker = false;  ///< a loose or dead body part: it stops the arrow and is worth nothing
+};
+
+struct ShotPlanner::Launch {
+    glm::vec3 origin{0.0f};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    float speed = 0.0f;
+};
+
+ShotPlanner::ShotPlanner() = default;
+ShotPlanner::~ShotPlanner() = default;
+
+namespace {
+
+/// The launch pose of a drag bow turned to `yaw`: the pivot turns about its parent's up axis and
+/// carries the launch point with it.
+void DragLaunchPose(const Game::BowLauncher& bow, float yaw, glm::vec3& origin, glm::quat& rotation) {
+    Engine::Transform* pivot = bow.launcherPivot.get();
+    Engine::Transform* point = bow.launchPoint.get();
+    if (!pivot || !point) {
+        origin = bow.transform()->position();
+        rotation = bow.transform()->rotation();
+        return;
+    }
+    const glm::quat pivotRotation = pivot->rotation();
+    const glm::quat inverse = glm::inverse(pivotRotation);
+    const glm::vec3 localOffset = inverse * (point->position() - pivot->position());
+    const glm::quat localRotation = inverse * point->rotation();
+    const glm::quat parentRotation = pivot->parent() ? pivot->parent()->rotation() : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+    const glm::quat turned = parentRotation * Engine::Math::Euler(0.0f, yaw, 0.0f);
+    origin = pivot->position() + turned * localOffset;
+    rotation = turned * localRotation;
+}
+
+/// Heading and elevation of a hold bow's shot before any cursor movement, from its present
+/// launch direction and cursor.
+void HoldBaseDirection(const Game::BowLauncherHold& bow, float& heading, float& elevation) {
+    const glm::vec3 forward = bow.launchPoint ? bow.launchPoint->forward() : bow.transform()->forward();
+    const glm::vec2 cursor = bow.AimCursor();
+    const float yaw = (bow.invertPitch ? -cursor.x : cursor.x) * bow.maxAimAngle;
+    const float up = (bow.invertAim ? -cursor.y : cursor.y) * bow.maxPitchAngle;
+    heading = Heading(forward) - yaw;
+    elevation = Elevation(forward) - up;
+}
+
+}  // namespace
+
+std::optional<float> ShotPlanner::NextBulletArrival(const Game::Level& level) {
+    std::optional<float> first;
+    for (Game::CannonLauncher* launcher : level.gameObject()->GetComponentsInChildren<Game::CannonLauncher>()) {
+        const float end = launcher->scaleUpDuration + launcher->holdDuration + launcher->moveDuration;
+        for (Game::CannonBullet* bullet : launcher->ActiveBullets()) {
+            if (!bullet->ActiveSequence().IsActive()) continue;
+            const float remaining = end - bullet->ActiveSequence().Elapsed();
+            if (!first || remaining < *first) first = remaining;
+        }
+    }
+    return first;
+}
+
+int ShotPlanner::PendingHits(const Engine::Collider* collider) const {
+    return static_cast<int>(std::count_if(pending.begin(), pending.end(),
+                                          [collider](const Pending& p) { return p.collider.get() == collider; }));
+}
+
+void ShotPlanner::NoteFired(const ShotPlan& plan, double now, float launchDelay) {
+    if (!plan.target) return;
+    pending.push_back({plan.target, now + launchDelay + plan.flightTime + 0.25});
+}
+
+void ShotPlanner::CollectTargets(const Game::Level& level, double now) {
+    std::erase_if(pending, [now](const Pending& p) { return !p.collider || p.until < now; });
+    targets.clear();
+
+    std::vector<Engine::GameObject*> cannonOwners;
+    for (Game::CannonLauncher* launcher : level.gameObject()->GetComponentsInChildren<Game::CannonLauncher>()) {
+        if (launcher->Exploded()) continue;
+        if (launcher->sourceRagdoll) cannonOwners.push_back(launcher->sourceRagdoll.get());
+        const float departAt = launcher->scaleUpDuration + launcher->holdDuration;
+        for (Game::CannonBullet* bullet : launcher->ActiveBullets()) {
+            auto* collider = bullet->gameObject()->GetComponent<Engine::Collider>();
+            if (!collider || !bullet->ActiveSequence().IsActive() || PendingHits(collider) > 0) continue;
+            Target target;
+            target.collider = collider;
+            target.bullet = true;
+            target.reach = glm::length(collider->bounds().extents);
+            Motion& m = target.motion;
+            m.bullet = true;
+            m.current = bullet->transform()->position();
+            // A bullet is moved by its tween, not by physics: its pose is the transform's.
+            target.center = m.current;
+            m.elapsed = bullet->ActiveSequence().Elapsed();
+            m.departAt = departAt;
+            m.moveDuration = launcher->moveDuration;
+            m.ease = launcher->moveEase;
+            m.destination = bullet->Destination();
+            const bool departed = m.elapsed >= departAt;
+            m.start = departed ? bullet->ArcStart() : m.current;
+            m.control = departed ? bullet->ArcControl()
+                                 : Game::CannonBullet::ArcControlPoint(m.start, m.destination, bullet->ArcHeight());
+            // The later in its flight, the more urgent; a bullet always outranks an enemy.
+            target.value = 100.0f + m.elapsed;
+            targets.push_back(target);
+        }
+    }
+
+    for (PIDRagdoll::RagdollHealth* enemy : level.gameObject()->GetComponentsInChildren<PIDRagdoll::RagdollHealth>()) {
+        const bool ownsCannon =
+            std::find(cannonOwners.begin(), cannonOwners.end(), enemy->gameObject()) != cannonOwners.end();
+        for (Game::BodyPartHp* part : enemy->gameObject()->GetComponentsInChildren<Game::BodyPartHp>()) {
+            auto* collider = part->gameObject()->GetComponent<Engine::Collider>();
+            if (!collider || !collider->enabled()) continue;
+            Target target;
+            target.collider = collider;
+            target.center = collider->bounds().center;
+            target.reach = glm::length(collider->bounds().extents);
+            if (auto* body = part->gameObject()->GetComponent<Engine::RigidBody>()) target.motion.velocity = body->velocity();
+            target.motion.current = target.center;
+            // Loose parts and the dead still catch arrows: a shot past them must miss them.
+            if (!enemy->IsAlive() || !part->IsAlive() || !part->enabled()) {
+                target.blocker = true;
+                targets.push_back(target);
+                continue;
+            }
+            const int hpLeft = part->CurrentHp() - PendingHits(collider);
+            if (hpLeft <= 0) continue;
+            // A kill zone ends the enemy at once; a last hit point cuts a part loose.
+            target.value = 10.0f + (part->disconnectsAll ? 6.0f : 0.0f) + (hpLeft == 1 ? 1.0f : 0.0f) +
+                           (ownsCannon ? 4.0f : 0.0f);
+            targets.push_back(target);
+        }
+    }
+}
+
+int ShotPlanner::FirstHit(const Launch& launch, float launchDelay, float& hitTime) const {
+    glm::vec3 position = launch.origin;
+    glm::vec3 velocity = launch.rotation * glm::vec3(0.0f, 0.0f, 1.0f) * launch.speed;
+    const glm::vec3 tip = launch.rotation * tipOffset;
+    glm::vec3 previousTip = position + tip;
+    const int steps = static_cast<int>(maxLife / fixedDt);
+    for (int step = 1; step <= steps; ++step) {
+        velocity += gravity * fixedDt;
+        position += velocity * fixedDt;
+        const glm::vec3 tipNow = position + tip;
+        if (tipNow.y < -3.0f) break;
+        for (int sample = 1; sample <= kSamplesPerStep; ++sample) {
+            const float f = static_cast<float>(sample) / kSamplesPerStep;
+            const glm::vec3 q = glm::mix(previousTip, tipNow, f);
+            const float t = (static_cast<float>(step - 1) + f) * fixedDt;
+            for (std::size_t i = 0; i < targets.size(); ++i) {
+                const Target& target = targets[i];
+                glm::vec3 offset;
+                if (!target.motion.Offset(launchDelay + t, offset)) continue;
+                // Move the sample back into the target's present frame instead of moving the target.
+                const glm::vec3 local = q - offset;
+                if (glm::length(local - target.center) > target.reach + sweepRadius) continue;
+                Engine::Collider* collider = target.collider.get();
+                if (!collider) continue;
+                if (glm::length(collider->ClosestPoint(local) - local) <= sweepRadius) {
+                    hitTime = t;
+                    return static_cast<int>(i);
+                }
+            }
+        }
+        previousTip = tipNow;
+    }
+    return -1;
+}
+
+bool ShotPlanner::Obstructed(const Launch& launch, float flightTime) const {
+    glm::vec3 position = launch.origin;
+    glm::vec3 velocity = launch.rotation * glm::vec3(0.0f, 0.0f, 1.0f) * launch.speed;
+    const glm::vec3 tip = launch.rotation * tipOffset;
+    glm::vec3 previousTip = position + tip;
+    for (float t = 0.0f; t < flightTime; t += fixedDt) {
+        velocity += gravity * fixedDt;
+        position += velocity * fixedDt;
+        const glm::vec3 tipNow = position + tip;
+        glm::vec3 segment = tipNow - previousTip;
+        float length = glm::length(segment);
+        // The last segment only up to the predicted hit.
+        if (t + fixedDt > flightTime) length *= (flightTime - t) / fixedDt;
+        Engine::RaycastHit hit;
+        if (length > 1e-5f && Engine::Physics::SphereCast(previousTip, sweepRadius * 0.5f, segment / glm::length(segment),
+                                                          hit, length, sceneryMask,
+                                                          Engine::QueryTriggerInteraction::Ignore)) {
+                    return true;
+        }
+        previousTip = tipNow;
+    }
+    return false;
+}
+
+std::optional<ShotPlan> ShotPlanner::Plan(const Game::Level& level, const Game::BowLauncher& bow, float launchDelay,
+                                          double now, bool allowBlind) {
+    if (!bow.launchPoint) return std::nullopt;
+    if (Game::Arrow* arrow = bow.NockedArrow()) {
+        gravity = Engine::PhysicsWorld::Current().gravity() * arrow->gravityScale;
+        sweepRadius = arrow->penetrationSweepRadius;
+        maxLife = arrow->maxLife;
+        sceneryMask = arrow->hitLayerMask & ~((1 << kLayerArrow) | (1 << kLayerArrowTip) | (1 << kLayerEnemy) |
+                                              (1 << kLayerPlayerArea) | (1 << kLayerVoxelDebris) |
+                                              (1 << kLayerCannonBullet) | (1 << kLayerPlayer));
+        // The arrow flies at its drawn scale; the tip sits that much closer to its origin.
+        if (arrow->tipDetector) tipOffset = arrow->tipDetector->transform()->localPosition() * arrow->drawScaleTarget;
+    }
+    fixedDt = Engine::Time::fixedDeltaTime();
+    CollectTargets(level, now);
+
+    const auto* hold = dynamic_cast<const Game::BowLauncherHold*>(&bow);
+    float holdHeading = 0.0f, holdElevation = 0.0f;
+    if (hold) HoldBaseDirection(*hold, holdHeading, holdElevation);
+    glm::vec3 straightOrigin;
+    glm::quat straightRotation;
+    DragLaunchPose(bow, 0.0f, straightOrigin, straightRotation);
+    const float straightHeading = Heading(straightRotation * glm::vec3(0.0f, 0.0f, 1.0f));
+
+    auto launchFor = [&](const ShotPlan& plan) {
+        Launch launch;
+        launch.speed = plan.charged ? bow.maxLaunchSpeed : bow.minLaunchSpeed;
+        if (hold) {
+            launch.origin = bow.launchPoint->position();
+            launch.rotation = Engine::Math::LookRotation(
+                DirectionOf(holdHeading + plan.yaw, holdElevation + plan.elevation));
+        } else {
+            DragLaunchPose(bow, plan.yaw, launch.origin, launch.rotation);
+        }
+        return launch;
+    };
+
+    std::vector<ShotPlan> candidates;
+    for (const bool charged : {true, false}) {
+        const float speed = charged ? bow.maxLaunchSpeed : bow.minLaunchSpeed;
+        if (speed <= 0.0f) continue;
+        for (const Target& target : targets) {
+            if (target.blocker) continue;
+            // Lead the target by the time the arrow needs to get there (two refinements).
+            glm::vec3 aimPoint = target.center;
+            for (int pass = 0; pass < 2; ++pass) {
+                const glm::vec3 to = aimPoint - straightOrigin;
+                const float flight = glm::length(glm::vec2(to.x, to.z)) / speed;
+                glm::vec3 offset;
+                if (!target.motion.Offset(launchDelay + flight, offset)) break;
+                aimPoint = target.center + offset;
+            }
+            const glm::vec3 to = aimPoint - straightOrigin;
+            ShotPlan base;
+            base.charged = charged;
+            if (hold) {
+                base.yaw = WrapDegrees(Heading(to) - holdHeading);
+                // The low ballistic arc through the aim point.
+                const float x = glm::length(glm::vec2(to.x, to.z)), y = to.y, g = std::max(-gravity.y, 1e-3f);
+                const float root = speed * speed * speed * speed - g * (g * x * x + 2.0f * y * speed * speed);
+                const float angle = root >= 0.0f && x > 1e-3f
+                                        ? glm::degrees(std::atan((speed * speed - std::sqrt(root)) / (g * x)))
+                                        : Elevation(to);
+                base.elevation = angle - holdElevation;
+                if (std::abs(base.yaw) > hold->maxAimAngle || std::abs(base.elevation) > hold->maxPitchAngle) continue;
+            } else {
+                base.yaw = WrapDegrees(Heading(to) - straightHeading);
+                if (std::abs(base.yaw) > bow.maxAimAngle) continue;
+            }
+            for (const float nudge : {0.0f, -kYawNudge, kYawNudge}) {
+                ShotPlan plan = base;
+                plan.yaw = std::clamp(base.yaw + nudge, -bow.maxAimAngle, bow.maxAimAngle);
+                float hitTime = 0.0f;
+                const int hit = FirstHit(launchFor(plan), launchDelay, hitTime);
+                if (hit < 0) continue;
+                const Target& struck = targets[static_cast<std::size_t>(hit)];
+                if (struck.blocker) continue;
+                plan.target = struck.collider;
+                plan.atBullet = struck.bullet;
+                plan.flightTime = hitTime;
+                plan.score = struck.value + (charged ? 2.0f : 0.0f) - hitTime - std::abs(nudge) * 0.1f;
+                candidates.push_back(plan);
+            }
+        }
+    }
+    std::sort(candidates.begin(), candidates.end(), [](const ShotPlan& a, const ShotPlan& b) { return a.score > b.score; });
+    int checked = 0;
+    for (const ShotPlan& plan : candidates) {
+        if (++checked > 12) break;
+        if (!Obstructed(launchFor(plan), plan.flightTime)) return plan;
+    }
+
+    if (!allowBlind) return std::nullopt;
+    // Nothing in reach: shoot straight at the nearest enemy part, through whatever is in the way.
+    const Target* nearest = nullptr;
+    for (const Target& target : targets)
+        if (!target.bullet && !target.blocker && (!nearest || glm::length(target.center - straightOrigin) <
+                                               glm::length(nearest->center - straightOrigin)))
+            nearest = &target;
+    if (!nearest) return std::nullopt;
+    ShotPlan plan;
+    plan.blind = true;
+    const glm::vec3 to = nearest->center - straightOrigin;
+    if (hold) {
+        plan.yaw = std::clamp(WrapDegrees(Heading(to) - holdHeading), -hold->maxAimAngle, hold->maxAimAngle);
+        plan.elevation = std::clamp(Elevation(to) - holdElevation, -hold->maxPitchAngle, hold->maxPitchAngle);
+    } else {
+        plan.yaw = std::clamp(WrapDegrees(Heading(to) - straightHeading), -bow.maxAimAngle, bow.maxAimAngle);
+    }
+    return plan;
+}
+
+}  // namespace Brakefin

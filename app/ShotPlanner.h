@@ -1,0 +1,86 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/Ref.h"
+#include "engine/physics/PhysicsTypes.h"
+
+namespace Engine {
+class Collider;
+}
+
+namespace Game {
+class BowLauncher;
+class BowLauncherHold;
+class Level;
+}  // namespace Game
+
+namespace Brakefin {
+
+/// One shot the bot means to make.
+struct ShotPlan {
+    float yaw = 0.0f;        ///< drag bow: the bow's aim angle; hold bow: heading change, degrees
+    float elevation = 0.0f;  ///< hold bow: elevation change, degrees (up positive)
+    bool charged = true;     ///< fully drawn (drag) or held to full charge (hold)
+    float flightTime = 0.0f; ///< seconds from the launch to the predicted hit
+    bool atBullet = false;   ///< the shot is meant to bring down a cannon bullet
+    bool blind = false;      ///< no hit is predicted; the shot is aimed at the nearest enemy anyway
+    Engine::Ref<Engine::Collider> target;
+    float score = 0.0f;
+};
+
+/// Predicts arrow flights and picks shots. An arrow leaves the launch point along its forward at
+/// one of the bow's two speeds and then only falls (its own gravity × `gravityScale`, integrated
+/// per physics step as the body is); its tip sweeps a small sphere. Targets are the living
+/// enemies' body parts (moving on at their current velocity) and cannon bullets (following their
+/// arc); a shot is good when the swept tip meets one before the trajectory meets scenery.
+class ShotPlanner {
+public:
+    ShotPlanner();
+    ~ShotPlanner();
+
+    /// The best shot now for `bow` in `level`, the arrow leaving `launchDelay` seconds from now;
+    /// none when nothing can be hit. With `allowBlind` a shot at the nearest living enemy is
+    /// returned when no hit is predicted.
+    std::optional<ShotPlan> Plan(const Game::Level& level, const Game::BowLauncher& bow, float launchDelay, double now,
+                                 bool allowBlind);
+    /// A shot has left: its target counts as already hit until the arrow should have arrived,
+    /// so later plans do not spend arrows on a part that has no hit points left.
+    void NoteFired(const ShotPlan& plan, double now, float launchDelay);
+    void Clear() { pending.clear(); }
+
+    /// Seconds until the first cannon bullet of `level` reaches its destination; none when no
+    /// bullet is on its way.
+    static std::optional<float> NextBulletArrival(const Game::Level& level);
+
+private:
+    struct Motion;
+    struct Target;
+    struct Launch;
+    struct Pending {
+        Engine::Ref<Engine::Collider> collider;
+        double until = 0.0;
+    };
+
+    void CollectTargets(const Game::Level& level, double now);
+    /// The first target the swept tip meets, its flight time in `hitTime`; -1 when none.
+    int FirstHit(const Launch& launch, float launchDelay, float& hitTime) const;
+    /// Whether scenery stops the flight of `launch` before `flightTime`.
+    bool Obstructed(const Launch& launch, float flightTime) const;
+    int PendingHits(const Engine::Collider* collider) const;
+
+    std::vector<Target> targets;
+    std::vector<Pending> pending;
+    glm::vec3 gravity{0.0f, -9.81f, 0.0f};
+    float fixedDt = 0.02f;
+    float sweepRadius = 0.06f;
+    float maxLife = 3.0f;
+    Engine::LayerMaskBits sceneryMask = 0;
+    glm::vec3 tipOffset{0.0f, 0.0f, 0.5f};
+};
+
+}  // namespace Brakefin

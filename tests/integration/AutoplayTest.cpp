@@ -1,0 +1,238 @@
+// The shipped "13_a" table played end to end by the autoplay bot through the real input path:
+// pointer events into the App, the event system, the input handler, Main, the level and the bow.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/Autoplay.h"
+#include "engine/core/Transform.h"
+#include "game/bow/BowLauncherHold.h"
+#include "game/bow/Player.h"
+#include "game/flow/Level.h"
+#include "game/flow/LevelTable.h"
+#include "game/ragdoll/RagdollLevelManager.h"
+#include "services/SystemService.h"
+#include "tests/integration/GameSession.h"
+
+namespace {
+
+using Integration::DataFolder;
+using Integration::GameSession;
+
+/// An enemy can only be reached below the chest at most ranges, so clearing one takes most of
+/// its parts' hit points (33 for the humanoid); twice that leaves room for misses on a
+/// staggering body.
+constexpr int kMaxShotsPerEnemy = 66;
+constexpr double kMaxSecondsPerLevel = 60.0;
+
+Brakefin::AutoplayOptions Options(int levels) {
+    Brakefin::AutoplayOptions options;
+    options.levels = levels;
+    options.maxLevelSeconds = kMaxSecondsPerLevel;
+    options.maxFailsInARow = 1;
+    return options;
+}
+
+std::vector<std::string> KeysOf(const nlohmann::ordered_json& params) {
+    std::vector<std::string> keys;
+    for (auto it = params.begin(); it != params.end(); ++it) keys.push_back(it.key());
+    return keys;
+}
+
+/// Every level-start, level-end and level-fail event of `folder` has the parameters of its kind,
+/// in their order; returns how many of each were seen.
+void ExpectLevelEventShapes(const DataFolder& folder, int& starts, int& ends, int& fails) {
+    starts = ends = fails = 0;
+    for (const nlohmann::ordered_json& entry : folder.AnalyticsEvents()) {
+        const std::string name = entry["event"];
+        const std::vector<std::string> keys = KeysOf(entry["params"]);
+        if (name == "level_start") {
+            ++starts;
+            EXPECT_EQ(keys, (std::vector<std::string>{"total_play_time"})) << entry.dump();
+        } else if (name == "level_end") {
+            ++ends;
+            EXPECT_EQ(keys, (std::vector<std::string>{"level_time", "avg_frame_time", "total_play_time", "frame_spike",
+                                                      "success"}))
+                << entry.dump();
+            EXPECT_EQ(entry["params"]["success"], 1) << entry.dump();
+        } else if (name == "nv_level_fail") {
+            ++fails;
+            EXPECT_EQ(keys, (std::vector<std::string>{"level_time", "avg_frame_time", "total_play_time", "frame_spike"}))
+                << entry.dump();
+        }
+    }
+}
+
+}  // namespace
+
+// One case per level of the table, each from a fresh install saved at that index.
+class AutoplayLevel : public ::testing::TestWithParam<int> {};
+
+/// Levels that cannot be cleared through the screen until a fault outside the levels is mended.
+const char* KnownBlocker(int levelIndex) {
+    switch (levelIndex) {
+        case 2:
+            return "Level3: the brick wall's voxels never break under arrows (the tip sweep sticks the arrow into the "
+                   "brick before any contact reaches ObstacleVoxel), and the enemy stands fully behind the wall";
+        case 3:
+            return "Level4: the arrow template's destroyOnHitLayerMask is 0, so arrows cannot bring cannon bullets "
+                   "down, and a departing bullet starts its arc at the world origin and lands in the player's hit "
+                   "volume 0.15 s after leaving";
+        default: return nullptr;
+    }
+}
+
+TEST_P(AutoplayLevel, ClearsWithinBoundedShotsAndTime) {
+    if (const char* blocker = KnownBlocker(GetParam())) GTEST_SKIP() << blocker;
+    DataFolder folder;
+    folder.StoreProgress(GetParam());
+    GameSession session(folder);
+    ASSERT_TRUE(session.Ready());
+    Brakefin::AutoplayRun run(session.app, *session.world, *session.main, Options(1));
+    int enemies = 0;
+    const bool ok = run.Run(nullptr, [&](const Brakefin::AutoplayRun&) {
+        if (Game::Level* level = session.main->CurrentLevel(); level && level->RagdollLevelManager())
+            enemies = std::max(enemies, level->RagdollLevelManager()->TotalCount());
+        return true;
+    });
+    ASSERT_EQ(session.main->GetAbTests()->LevelTableName(), "13_a");
+    ASSERT_TRUE(ok) << run.Error();
+    ASSERT_EQ(run.Results().size(), 1u);
+    const Brakefin::AutoplayLevelResult& result = run.Results().front();
+    EXPECT_TRUE(result.cleared) << Brakefin::AutoplayRun::ResultLine(result);
+    EXPECT_LE(result.shots, kMaxShotsPerEnemy * enemies) << Brakefin::AutoplayRun::ResultLine(result);
+    EXPECT_LE(result.seconds, kMaxSecondsPerLevel) << Brakefin::AutoplayRun::ResultLine(result);
+    // The run ends after the clear was presented and the next index stored.
+    EXPECT_EQ(session.main->GetUserData().LevelIndex(), GetParam() + 1);
+
+    int starts = 0, ends = 0, fails = 0;
+    ExpectLevelEventShapes(folder, starts, ends, fails);
+    EXPECT_GE(starts, 1);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(fails, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table13a, AutoplayLevel, ::testing::Range(0, 5),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Level" + std::to_string(info.param + 1); });
+
+TEST(AutoplayProgress, ARestartInTheSameDataFolderContinuesAtTheSavedLevel) {
+    DataFolder folder;
+    folder.StoreProgress(0);
+    {
+        GameSession first(folder);
+        ASSERT_TRUE(first.Ready());
+        Brakefin::AutoplayRun run(first.app, *first.world, *first.main, Options(1));
+        ASSERT_TRUE(run.Run()) << run.Error();
+        ASSERT_TRUE(run.Results().front().cleared);
+    }
+    GameSession second(folder);
+    ASSERT_TRUE(second.Ready());
+    second.app.Frame(*second.world, 1.0f / 60.0f);
+    EXPECT_EQ(second.main->GetUserData().LevelIndex(), 1);
+    ASSERT_NE(second.main->CurrentLevel(), nullptr);
+    EXPECT_EQ(second.main->CurrentLevel()->gameObject()->name, second.main->GetLevelTable()->LevelNameAt(1));
+}
+
+TEST(AutoplayFail, ACannonBulletFailsTheLevelAndTheSameLevelIsLoadedAgain) {
+    // Level 4 has a cannon; with nobody at the bow its first bullet reaches the player.
+    DataFolder folder;
+    folder.StoreProgress(3);
+    GameSession session(folder);
+    ASSERT_TRUE(session.Ready());
+    Brakefin::AutoplayOptions options = Options(1);
+    options.play = false;
+    options.maxFailsInARow = 2;
+    Brakefin::AutoplayRun run(session.app, *session.world, *session.main, options);
+    ASSERT_TRUE(run.Run()) << run.Error();
+    ASSERT_EQ(run.Results().size(), 1u);
+    EXPECT_FALSE(run.Results().front().cleared);
+
+    // The run ended on the next level's load: the same index, the same level, nothing saved.
+    EXPECT_EQ(session.main->GetUserData().LevelIndex(), 3);
+    ASSERT_NE(session.main->CurrentLevel(), nullptr);
+    EXPECT_FALSE(session.main->CurrentLevel()->End());
+    EXPECT_EQ(session.main->CurrentLevel()->gameObject()->name, session.main->GetLevelTable()->LevelNameAt(3));
+
+    int starts = 0, ends = 0, fails = 0;
+    ExpectLevelEventShapes(folder, starts, ends, fails);
+    EXPECT_EQ(starts, 2);
+    EXPECT_EQ(ends, 0);
+    EXPECT_EQ(fails, 1);
+}
+
+TEST(AutoplayInterstitial, ShownAfterAClearOnceSixtySecondsOfPlayHavePassedAndClosesByItself) {
+    // Level 5, then the table loops to level 1.
+    DataFolder folder;
+    folder.StoreProgress(4);
+    GameSession session(folder);
+    ASSERT_TRUE(session.Ready());
+    Norvik::HyperCasual::SystemService& hub = *session.main->systemService;
+
+    // A first clear well inside the first minute: no ad.
+    bool adBeforeMinute = false;
+    Brakefin::AutoplayRun early(session.app, *session.world, *session.main, Options(1));
+    ASSERT_TRUE(early.Run(nullptr, [&](const Brakefin::AutoplayRun&) {
+        adBeforeMinute = adBeforeMinute || hub.AdPlaying();
+        return true;
+    })) << early.Error();
+    ASSERT_TRUE(early.Results().front().cleared);
+    EXPECT_FALSE(adBeforeMinute);
+
+    // Stand in the next level until the minute is over, then clear it.
+    Brakefin::AutoplayOptions idle = Options(1);
+    idle.play = false;
+    idle.maxLevelSeconds = 120.0;
+    Brakefin::AutoplayRun waiting(session.app, *session.world, *session.main, idle);
+    waiting.Run(nullptr, [&](const Brakefin::AutoplayRun&) { return hub.InterstitialTimer() < 61.0f; });
+    ASSERT_GE(hub.InterstitialTimer(), 61.0f);
+
+    bool adShown = false, adClosed = false;
+    Brakefin::AutoplayRun late(session.app, *session.world, *session.main, Options(1));
+    ASSERT_TRUE(late.Run(nullptr, [&](const Brakefin::AutoplayRun&) {
+        if (hub.AdPlaying()) adShown = true;
+        else if (adShown) adClosed = true;
+        return true;
+    })) << late.Error();
+    ASSERT_TRUE(late.Results().front().cleared);
+    EXPECT_TRUE(adShown);
+    // The run only ends once the next level has loaded, so the ad ended without any input.
+    EXPECT_TRUE(adClosed);
+    EXPECT_TRUE(hub.LastInterstitialShown());
+    EXPECT_LT(hub.InterstitialTimer(), 10.0f);
+}
+
+TEST(AutoplayHoldBow, ClearsALevelByMovingTheCursorAndHoldingToCharge) {
+    DataFolder folder;
+    folder.StoreProgress(0);
+    GameSession session(folder);
+    ASSERT_TRUE(session.Ready());
+    // Level 1 placed in the scene, which Main plays instead of loading it, with the
+    // hold-to-charge bow in place of the drag bow.
+    auto levelTemplate = Engine::Resources::Load<Engine::Template>("Levels/Level1");
+    auto holdBow = Engine::Resources::Load<Engine::Template>("Templates/Player/HoldBowPlayer");
+    ASSERT_TRUE(levelTemplate && holdBow);
+    Engine::GameObject* placed = Engine::Instantiate(levelTemplate, session.main->transform());
+    ASSERT_NE(placed, nullptr);
+    Game::Player* dragBow = placed->GetComponentInChildren<Game::Player>();
+    ASSERT_NE(dragBow, nullptr);
+    const glm::vec3 stand = dragBow->transform()->localPosition();
+    Engine::DestroyImmediate(dragBow->gameObject());
+    Engine::GameObject* player = Engine::Instantiate(holdBow, placed->transform());
+    ASSERT_NE(player, nullptr);
+    player->transform()->SetLocalPosition(stand);
+
+    Brakefin::AutoplayRun run(session.app, *session.world, *session.main, Options(1));
+    bool heldBow = false;
+    ASSERT_TRUE(run.Run(nullptr, [&](const Brakefin::AutoplayRun&) {
+        if (Game::Level* level = session.main->CurrentLevel(); level && level->GetPlayer())
+            heldBow = heldBow || dynamic_cast<Game::BowLauncherHold*>(level->GetPlayer()->bowLauncher.get()) != nullptr;
+        return true;
+    })) << run.Error();
+    EXPECT_TRUE(heldBow);
+    ASSERT_EQ(run.Results().size(), 1u);
+    EXPECT_TRUE(run.Results().front().cleared) << Brakefin::AutoplayRun::ResultLine(run.Results().front());
+    EXPECT_LE(run.Results().front().shots, kMaxShotsPerEnemy) << Brakefin::AutoplayRun::ResultLine(run.Results().front());
+}
