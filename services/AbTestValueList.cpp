@@ -6,9 +6,19 @@
 
 namespace Norvik::HyperCasual {
 
+std::optional<std::string> AbTestValueList::At(const std::vector<std::string>* list, std::int32_t index) {
+    if (!list || index < 0 || static_cast<std::size_t>(index) >= list->size()) return std::nullopt;
+    return (*list)[static_cast<std::size_t>(index)];
+}
+
 std::optional<std::string> AbTestValueList::GetTestGroupRawValue(std::int32_t index) const {
-    if (!values || index < 0 || static_cast<std::size_t>(index) >= values->size()) return std::nullopt;
-    return (*values)[static_cast<std::size_t>(index)];
+    if (IsForced(index)) return At(forced, index);
+    return At(values, index);
+}
+
+bool AbTestValueList::IsForced(std::int32_t index) const {
+    auto value = At(forced, index);
+    return value && !value->empty();
 }
 
 bool AbTestValueList::TryGetTestGroupStringValue(std::string& value, std::int32_t index,

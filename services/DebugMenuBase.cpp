@@ -148,9 +148,14 @@ void DebugMenuBase::UpdatePhysicsFpsText() {
 void DebugMenuBase::UpdateTestGroupText() {
     if (!systemService) return;
     HyperCasual::AbTestValueList values = systemService->GetAbTestValueList();
+    HyperCasual::AbTestValueList drawn(&systemService->GetSaveData().testGroupValues);
     std::string text;
-    for (int i = 0; i < abTestLines; ++i)
-        text += std::to_string(i) + ": " + values.GetTestGroupRawValue(i).value_or("") + "\n";
+    for (int i = 0; i < abTestLines; ++i) {
+        text += std::to_string(i) + ": " + values.GetTestGroupRawValue(i).value_or("");
+        // A tester's forced group says so, with the group the install really has.
+        if (values.IsForced(i)) text += " (forced; drawn " + drawn.GetTestGroupRawValue(i).value_or("") + ")";
+        text += "\n";
+    }
     SetText(testGroupText, text);
 }
 

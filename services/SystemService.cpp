@@ -28,6 +28,7 @@
 #include "services/AdKeys.h"
 #include "services/AdjustWrapper.h"
 #include "services/FirebaseWrapper.h"
+#include "services/ForcedTestGroups.h"
 #include "services/InstallTimestamp.h"
 #include "services/StoreReview.h"
 #include "services/Vibrator.h"
@@ -143,6 +144,7 @@ void SystemService::ManualStart(const AbTestEntries& abTestEntries, std::functio
         InitializeAbTests(abTestEntries);
         if (onTestGroupAssign) onTestGroupAssign();
     }
+    forcedTestGroupValues = ForcedTestGroups::Parse(Store().GetString(ForcedTestGroups::storeKey), abTestEntries);
 
     logSubscription = Engine::Log::Subscribe(
         [this](const std::string& message, const std::string& trace, Engine::LogType type) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Log.h"
@@ -115,8 +116,11 @@ public:
     // --- A/B tests -------------------------------------------------------------------------
     void InitializeAbTests(const AbTestEntries& entries);
     void InitializeAbTest(const AbTestEntry& entry);
-    /// A view over the record's live values.
-    AbTestValueList GetAbTestValueList() const { return AbTestValueList(&saveData.testGroupValues); }
+    /// A view over the record's live values, with the tester's forced groups in front of them
+    /// (`ForcedTestGroups`, read at start).
+    AbTestValueList GetAbTestValueList() const {
+        return AbTestValueList(&saveData.testGroupValues, &forcedTestGroupValues);
+    }
 
     // --- vibration (IVibrator) -------------------------------------------------------------
     bool HasVibrator() const override;
@@ -214,6 +218,7 @@ private:
     float interstitialTimer = 0.0f;  ///< seconds of play since the last interstitial
     bool lastInterstitialShown = false;
     AbTestEntries lastSetAbTestEntries;
+    std::vector<std::string> forcedTestGroupValues;  ///< by test index, "" where the drawn group holds
     bool abTestEntriesSet = false;
     bool onceSaveDataReseted = false;
     float levelSpikePowKSum = 0.0f;
