@@ -28,10 +28,12 @@ void SequenceCore::Render(double loopTime) {
         time = std::clamp(time, 0.0, length);
     }
     // Each callback sees the timeline as it stands at its own time, even when a long frame passes
-    // several of them: the children are brought up to it first.
+    // several of them: the children placed before it are brought up to it first. Children placed
+    // after it at the same time start only once it has run, so a callback can set up what the
+    // tween appended after it animates.
     for (Entry& entry : entries) {
         if (entry.tween || entry.fired || entry.time > time + kTimeEpsilon) continue;
-        RenderChildren(entry.time);
+        RenderChildren(entry.time, &entry);
         if (killed) return;
         entry.fired = true;
         Fire(entry.callback);
@@ -40,8 +42,9 @@ void SequenceCore::Render(double loopTime) {
     RenderChildren(time);
 }
 
-void SequenceCore::RenderChildren(double time) {
+void SequenceCore::RenderChildren(double time, const Entry* stopAt) {
     for (Entry& entry : entries) {
+        if (&entry == stopAt) return;
         if (!entry.tween) continue;
         TweenCore& child = *entry.tween;
         if (child.killed || child.completed) continue;

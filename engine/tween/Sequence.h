@@ -32,7 +32,8 @@ protected:
     void OnKilled(bool notify) override;
 
 private:
-    void RenderChildren(double time);
+    /// Brings every child up to `time`, stopping at the entry `stopAt` when one is given.
+    void RenderChildren(double time, const Entry* stopAt = nullptr);
 };
 
 }  // namespace detail

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "app/Autoplay.h"
 #include "engine/core/Transform.h"
@@ -71,22 +74,15 @@ void ExpectLevelEventShapes(const DataFolder& folder, int& starts, int& ends, in
 // One case per level of the table, each from a fresh install saved at that index.
 class AutoplayLevel : public ::testing::TestWithParam<int> {};
 
-/// Levels that cannot be cleared through the screen until a fault outside the levels is mended.
-const char* KnownBlocker(int levelIndex) {
-    switch (levelIndex) {
-        case 2:
-            return "Level3: the brick wall's voxels never break under arrows (the tip sweep sticks the arrow into the "
-                   "brick before any contact reaches ObstacleVoxel), and the enemy stands fully behind the wall";
-        case 3:
-            return "Level4: the arrow template's destroyOnHitLayerMask is 0, so arrows cannot bring cannon bullets "
-                   "down, and a departing bullet starts its arc at the world origin and lands in the player's hit "
-                   "volume 0.15 s after leaving";
-        default: return nullptr;
-    }
+/// The level names of the shipped "13_a" table, in order.
+std::vector<std::string> ShippedTableLevels() {
+    std::ifstream file(BRAKEFIN_SOURCE_DIR "/content/LevelTables/LevelTable_13_a.json");
+    const auto table = nlohmann::json::parse(file, nullptr, /*allow_exceptions=*/false);
+    if (!table.is_object() || !table.contains("levelNames")) return {};
+    return table["levelNames"].get<std::vector<std::string>>();
 }
 
 TEST_P(AutoplayLevel, ClearsWithinBoundedShotsAndTime) {
-    if (const char* blocker = KnownBlocker(GetParam())) GTEST_SKIP() << blocker;
     DataFolder folder;
     folder.StoreProgress(GetParam());
     GameSession session(folder);
@@ -115,8 +111,11 @@ TEST_P(AutoplayLevel, ClearsWithinBoundedShotsAndTime) {
     EXPECT_EQ(fails, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table13a, AutoplayLevel, ::testing::Range(0, 5),
-                         [](const ::testing::TestParamInfo<int>& info) { return "Level" + std::to_string(info.param + 1); });
+INSTANTIATE_TEST_SUITE_P(Table13a, AutoplayLevel,
+                         ::testing::Range(0, static_cast<int>(ShippedTableLevels().size())),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return ShippedTableLevels()[static_cast<std::size_t>(info.param)];
+                         });
 
 TEST(AutoplayProgress, ARestartInTheSameDataFolderContinuesAtTheSavedLevel) {
     DataFolder folder;

@@ -72,6 +72,21 @@ TEST_F(SequenceTest, CallbacksFireOnceInTimelineOrderEvenWithinOneFrame) {
     EXPECT_FALSE(sequence.IsActive());
 }
 
+TEST_F(SequenceTest, ACallbackRunsBeforeTheTweenAppendedAfterItAtTheSameTime) {
+    // Like a projectile that takes its start point from where it stands when it departs, then
+    // flies from there: the flight must not move it before the departure has read its position.
+    float position = 3.0f;
+    float origin = 0.0f;
+    Tweens::CreateSequence()
+        .AppendInterval(0.1f)
+        .AppendCallback([&] { origin = position; })
+        .Append(Tweens::To([] { return 0.0f; }, [&](float t) { position = origin + t; }, 1.0f, 0.2f)
+                    .SetEase(Ease::Linear));
+    Step(20, 0.05f);
+    EXPECT_FLOAT_EQ(origin, 3.0f);
+    EXPECT_FLOAT_EQ(position, 4.0f);
+}
+
 TEST_F(SequenceTest, ChildrenChainFromWhereTheEarlierOneEnded) {
     // Two tweens of one value in a row, crossed in a single frame: the second starts from the
     // first one's end value, not from the value before the sequence.
