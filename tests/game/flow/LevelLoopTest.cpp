@@ -50,6 +50,16 @@ std::string TableJson(const std::vector<std::string>& names) {
     return json.dump();
 }
 
+/// A table of the first five levels, so the loop's end does not move when the shipped table grows.
+RunOptions FiveLevelTable(int levelIndex = 0) {
+    RunOptions options;
+    options.levelTable = "five_levels";
+    options.levelIndex = levelIndex;
+    options.extraResources["LevelTables/LevelTable_five_levels.json"] =
+        TableJson({"Level1", "Level2", "Level3", "Level4", "Level5"});
+    return options;
+}
+
 TEST(GameStartUp, StartsTheHubThenLoadsTheFirstLevelOfTheAssignedTable) {
     LogLines log;
     GameSceneRun run;
@@ -163,7 +173,7 @@ TEST(GameStartUp, HiddenTapCodeOfTheSceneOpensTheDebugMenu) {
 
 TEST(LevelLoop, KillingEveryEnemyClearsAdvancesAndSaves) {
     LogLines log;
-    GameSceneRun run;
+    GameSceneRun run(FiveLevelTable());
     run.Frame();
     ASSERT_EQ(run.LevelName(), "Level1");
     run.KillEveryEnemy();
@@ -195,9 +205,7 @@ TEST(LevelLoop, WithoutAShowDelayTheBannerAppearsInTheFrameThatDetectsTheClear) 
 
 TEST(LevelLoop, ClearingTheLastLevelLoopsAndKeepsCounting) {
     LogLines log;
-    RunOptions options;
-    options.levelIndex = 4;
-    GameSceneRun run(options);
+    GameSceneRun run(FiveLevelTable(4));
     run.Frame();
     ASSERT_EQ(run.LevelName(), "Level5");
     EXPECT_EQ(LabelText(run), "Level 5");
@@ -304,7 +312,7 @@ TEST(LevelLoop, PendingReloadIsConsumedBeforeAPendingMove) {
 }
 
 TEST(LevelMoveDebug, NextAndPreviousButtonsMoveSaveAndStayInsideTheTable) {
-    GameSceneRun run;
+    GameSceneRun run(FiveLevelTable());
     run.Frame();
     run.hub->SetEnableLevelMoveDebug(true);
     run.Frame();
