@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/HierarchyChanges.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "engine/core/World.h"
@@ -190,6 +191,7 @@ Transform* Transform::root() const {
 void Transform::RemoveFromParentList() {
     auto& list = parentTransform ? parentTransform->children : world()->roots;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    HierarchyChanges::Note();
 }
 
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
@@ -239,6 +241,7 @@ void Transform::SetSiblingIndex(int index) {
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
     index = std::clamp(index, 0, static_cast<int>(list.size()));
     list.insert(list.begin() + index, this);
+    HierarchyChanges::Note();
 }
 
 void Transform::SetAsLastSibling() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/HierarchyChanges.h"
 #include "engine/core/Log.h"
 #include "engine/core/Routine.h"
 
@@ -56,6 +57,7 @@ GameObject* World::CreateObject(std::string name, Transform* parent) {
     object->transformComponent = transform;
     object->AttachComponent(transform, nullptr);
     roots.push_back(transform);
+    HierarchyChanges::Note();
     if (parent) transform->SetParent(parent, false);
     return object;
 }
@@ -132,7 +134,10 @@ void World::Destroy(Object* target, float delaySeconds) {
         return;
     }
     pendingDestroys.push_back({Ref<Object>(target), clock.time + std::max(0.0f, delaySeconds)});
-    if (delaySeconds <= 0.0f) target->markedForDestroy = true;
+    if (delaySeconds <= 0.0f) {
+        target->markedForDestroy = true;
+        HierarchyChanges::Note();
+    }
 }
 
 void World::DestroyImmediate(Object* target) {
@@ -159,6 +164,7 @@ void World::DestroyComponentNow(Component* component) {
     if (component->destroying || owner->destroying) return;  // already on its way out
     component->destroying = true;
     component->markedForDestroy = true;
+    HierarchyChanges::Note();
     // The hooks may destroy the owner, which takes this component with it.
     Ref<Component> alive(component);
     UpdateEnabledState(component);
@@ -170,6 +176,7 @@ void World::DestroyComponentNow(Component* component) {
     if (it == list.end()) return;
     ReleaseSlot(component);
     list.erase(it);
+    HierarchyChanges::Note();
 }
 
 void World::DestroyObjectNow(GameObject* object) {
@@ -188,6 +195,7 @@ void World::DestroyObjectNow(GameObject* object) {
         subtree.push_back(o);
         return true;
     });
+    HierarchyChanges::Note();
     for (Transform* t : cutLoose) {
         t->RemoveFromParentList();
         t->parentTransform = nullptr;
@@ -234,6 +242,7 @@ void World::DestroyObjectNow(GameObject* object) {
         while (!o->components.empty()) o->components.pop_back();
         objects.erase(o->GetInstanceID());
     }
+    HierarchyChanges::Note();
 }
 
 // --- the frame -------------------------------------------------------------------------------

@@ -8,7 +8,6 @@
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "engine/core/Transform.h"
-#include "engine/physics/Joint.h"
 #include "engine/resources/Fields.h"
 
 namespace PIDRagdoll {
@@ -159,8 +158,7 @@ void RagdollController::ManualFixedUpdate(float dt) {
     }
 
     // Standing mode.
-    glm::vec3 out = pids[kHips]->Update(hipsRotation, goal, dt, 1.0f, 0.0f);
-    hipsBody->AddTorque(out * hipsFactor, ForceMode::Acceleration);
+    DriveBone(kHips, *hipsBody, hipsRotation, goal, dt, hipsFactor);
 
     glm::quat legGoal = s.legWorldSpaceGrounding ? goal : hipsRotation;
     glm::quat upperLegGoal = legGoal;
@@ -199,12 +197,23 @@ void RagdollController::ApplyBone(int index, const glm::quat& goal, float dt, fl
     if (!bone || !pids[slot]) return;
     // A bone whose joint is gone belongs to a part that was cut off: driving it would make the
     // loose limb fly about on its own.
-    if (!bone->gameObject()->GetComponent<Engine::Joint>()) {
+    if (!boneJoints.HasJoint(*bone)) {
         ReleaseBone(index);
         return;
     }
-    glm::vec3 out = pids[slot]->Update(bone->rotation(), goal, dt, 1.0f, 0.0f);
-    bone->AddTorque(out * f, ForceMode::Acceleration);
+    DriveBone(index, *bone, bone->rotation(), goal, dt, f);
+}
+
+void RagdollController::DriveBone(int index, RigidBody& bone, const glm::quat& rotation, const glm::quat& goal,
+                                  float dt, float f) {
+    auto slot = static_cast<std::size_t>(index);
+    glm::vec3 torque = pids[slot]->Update(rotation, goal, dt, 1.0f, 0.0f) * f;
+    if (!finiteGuard.Passes(torque, gameObject(), "torque")) {
+        // Its history is poisoned too; starting afresh lets the bone be driven again next step.
+        pids[slot]->Reset();
+        return;
+    }
+    bone.AddTorque(torque, ForceMode::Acceleration);
 }
 
 void RagdollController::ReleaseBone(int index) {

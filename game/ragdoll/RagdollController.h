@@ -14,6 +14,8 @@
 #include "engine/core/Ref.h"
 #include "engine/physics/RigidBody.h"
 #include "game/ragdoll/IRagdollWalker.h"
+#include "game/ragdoll/JointPresenceCache.h"
+#include "game/ragdoll/NonFiniteGuard.h"
 #include "game/ragdoll/PidControllerRotation.h"
 #include "game/ragdoll/RagdollControllerSettings.h"
 #include "game/ragdoll/ShockAccumulator.h"
@@ -135,6 +137,9 @@ private:
     std::array<Engine::Ref<Engine::RigidBody>*, kBoneCount> Bones();
     /// Drives bone `index` towards `goal` with factor `f`; releases it when its joint is gone.
     void ApplyBone(int index, const glm::quat& goal, float dt, float f);
+    /// One PID step of bone `index` at `rotation` towards `goal`, applied unless it is not finite.
+    void DriveBone(int index, Engine::RigidBody& bone, const glm::quat& rotation, const glm::quat& goal, float dt,
+                   float f);
     void ReleaseBone(int index);
     void ApplySpinGuard();
     void UpdateFallDetection(float dt);
@@ -155,6 +160,8 @@ private:
     float debugTiltAngle = 0.0f;
     bool hitReactionFeaturesAllowed = false;   ///< enables the brace and the reaction cap
     bool spinGuardEnabled = true;
+    JointPresenceCache boneJoints;
+    NonFiniteGuard finiteGuard{"[RagdollController]"};
 };
 
 }  // namespace PIDRagdoll

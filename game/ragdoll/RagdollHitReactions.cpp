@@ -27,6 +27,8 @@ void ImpactForceEvent::Invoke(RigidBody* body, const glm::vec3& impulse) {
 }
 
 void RagdollController::ApplyStagger(float impactSpeed) {
+    // A non-finite shock would never decay and would make every later torque NaN.
+    if (!finiteGuard.Passes(impactSpeed, gameObject(), "impact speed")) return;
     if (ActiveWalkerEnabled()) {
         walkerFkPid->ApplyStagger(impactSpeed);
         return;
@@ -46,6 +48,9 @@ void RagdollController::ApplyImpactForce(RigidBody* hitRb, const glm::vec3& cont
         float length = glm::length(impulse);
         if (length > cap) impulse *= cap / length;
     }
+    if (!finiteGuard.Passes(impulse, gameObject(), "impact impulse") ||
+        !finiteGuard.Passes(contactPoint, gameObject(), "impact point"))
+        return;
     OnImpactForceApplied.Invoke(hitRb, impulse);
     hitRb->AddForceAtPosition(impulse, contactPoint, ForceMode::Impulse);
 }
@@ -65,8 +70,10 @@ void RagdollController::ApplyLimbRecoil(const glm::vec3& impactDir) {
 void RagdollController::ApplyArmRecoil(RigidBody* arm, const glm::vec3& direction, const LimbRecoilSettings& s) {
     if (!arm || arm->isKinematic()) return;
     float speed = s.velocity * (1.0f + Engine::Random::Range(-s.variance, s.variance));
-    if (OnImpactForceApplied.HasListeners()) OnImpactForceApplied.Invoke(arm, direction * speed * arm->mass());
-    arm->AddForce(direction * speed, ForceMode::VelocityChange);
+    glm::vec3 velocityChange = direction * speed;
+    if (!finiteGuard.Passes(velocityChange, gameObject(), "recoil velocity")) return;
+    if (OnImpactForceApplied.HasListeners()) OnImpactForceApplied.Invoke(arm, velocityChange * arm->mass());
+    arm->AddForce(velocityChange, ForceMode::VelocityChange);
 }
 
 }  // namespace PIDRagdoll

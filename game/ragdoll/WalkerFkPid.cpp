@@ -5,11 +5,11 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/HierarchyChanges.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
-#include "engine/physics/Joint.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/resources/Fields.h"
 
@@ -84,14 +84,23 @@ template <class F>
 void WalkerFkPid::ForEachBodyUnderHips(F&& visit) const {
     RigidBody* root = hips.get();
     if (!root) return;
-    root->gameObject()->VisitHierarchy(
+    if (root != bodiesUnderHipsRoot || Engine::HierarchyChanges::Count() != bodiesUnderHipsAt)
+        GatherBodiesUnderHips(*root);
+    for (RigidBody* body : bodiesUnderHips) visit(*body);
+}
+
+void WalkerFkPid::GatherBodiesUnderHips(RigidBody& root) const {
+    bodiesUnderHips.clear();
+    root.gameObject()->VisitHierarchy(
         [&](Engine::GameObject* object) {
             for (const auto& component : object->Components())
                 if (auto* body = dynamic_cast<RigidBody*>(component.get()); body && !body->IsMarkedForDestroy())
-                    visit(*body);
+                    bodiesUnderHips.push_back(body);
             return true;
         },
         false);
+    bodiesUnderHipsRoot = &root;
+    bodiesUnderHipsAt = Engine::HierarchyChanges::Count();
 }
 
 void WalkerFkPid::ManualStart() {
@@ -166,6 +175,8 @@ void WalkerFkPid::ApplyAngularVelocityCap() {
 }
 
 void WalkerFkPid::ApplyStagger(float impactSpeed) {
+    // A non-finite shock would never decay and would make every later torque NaN.
+    if (!finiteGuard.Passes(impactSpeed, gameObject(), "impact speed")) return;
     if (settings) walkerShock.AddStagger(settings->shock, impactSpeed);
 }
 
@@ -236,10 +247,15 @@ void WalkerFkPid::ManualFixedUpdate(float dt, float externalPidFactor) {
         if (s.chest.lookAtGoal && goalTarget) base = Math::FromToRotation(hipsInitialForwardXZ, GetLookDirection()) * base;
         // The pitch is about the hips' own side axis, so it leans the body whatever its heading.
         glm::quat target = base * Math::AngleAxis(s.chest.pitchAngle, kHingeAxis);
-        lastChestErr = SignedAngleOf(target * glm::conjugate(hipsBody->rotation()));
-        glm::vec3 torque = chestPid->Update(hipsBody->rotation(), target, dt) * chestFactor;
-        hipsBody->AddTorque(torque, ForceMode::Acceleration);
-        lastChestTorque = glm::length(torque);
+        const glm::quat hipsRotation = hipsBody->rotation();
+        lastChestErr = SignedAngleOf(target * glm::conjugate(hipsRotation));
+        glm::vec3 torque = chestPid->Update(hipsRotation, target, dt) * chestFactor;
+        if (finiteGuard.Passes(torque, gameObject(), "torque")) {
+            hipsBody->AddTorque(torque, ForceMode::Acceleration);
+            lastChestTorque = glm::length(torque);
+        } else {
+            chestPid->ResetError();
+        }
     }
 
     ApplyFootFriction(pivotIsLeft, thighFactor);
@@ -332,6 +348,7 @@ void WalkerFkPid::ApplyFootFriction(bool pivotIsLeft, float pidFactor) {
     if (!foot || !thigh) return;
     glm::vec3 slide = thigh->GetPointVelocity(foot->transform()->position());
     glm::vec3 push = glm::vec3(-slide.x, 0.0f, -slide.z) * (s.footFrictionFactor * pidFactor);
+    if (!finiteGuard.Passes(push, gameObject(), "foot friction")) return;
     ForEachBodyUnderHips([&](RigidBody& body) { body.AddForce(push, ForceMode::Acceleration); });
 }
 
@@ -370,7 +387,7 @@ glm::vec3 WalkerFkPid::ApplyJointPidDebug(float dt, RigidBody* part, std::option
     if (it == jointInfos.end()) return glm::vec3(0.0f);
     // A bone whose joint is gone belongs to a part that was cut off: driving it towards a pose
     // relative to the body would make the loose limb fly about on its own.
-    if (!part->gameObject()->GetComponent<Engine::Joint>()) return glm::vec3(0.0f);
+    if (!partJoints.HasJoint(*part)) return glm::vec3(0.0f);
     const JointInfo& info = it->second;
     glm::quat parentRotation;
     if (parentRotOverride) parentRotation = *parentRotOverride;
@@ -379,8 +396,14 @@ glm::vec3 WalkerFkPid::ApplyJointPidDebug(float dt, RigidBody* part, std::option
 
     glm::vec3 hinge = parentRotation * info.rotationAxisInParentLocal;
     glm::quat target = Math::AngleAxis(targetAngle, hinge) * parentRotation * info.initialLocalRotation;
-    errAngleDeg = SignedAngleOf(target * glm::conjugate(part->rotation()));
-    glm::vec3 out = pid->Update(part->rotation(), target, dt) * pidFactor;
+    const glm::quat partRotation = part->rotation();
+    errAngleDeg = SignedAngleOf(target * glm::conjugate(partRotation));
+    glm::vec3 out = pid->Update(partRotation, target, dt) * pidFactor;
+    if (!finiteGuard.Passes(out, gameObject(), "torque")) {
+        // Its history is poisoned too; starting afresh lets the joint be driven again next step.
+        pid->ResetError();
+        return glm::vec3(0.0f);
+    }
     part->AddTorque(out, ForceMode::Acceleration);
     return out;
 }

@@ -14,6 +14,8 @@
 #include "engine/core/Ref.h"
 #include "engine/physics/RigidBody.h"
 #include "game/ragdoll/IRagdollWalker.h"
+#include "game/ragdoll/JointPresenceCache.h"
+#include "game/ragdoll/NonFiniteGuard.h"
 #include "game/ragdoll/PidControllerQ.h"
 #include "game/ragdoll/ShockAccumulator.h"
 #include "game/ragdoll/WalkerFkPidLog.h"
@@ -146,11 +148,21 @@ private:
     glm::quat UprightYawFrame() const;
     void WriteStepLog(float externalPidFactor, float stagger);
     void LogLine(const std::string& message);
-    /// `visit(body)` for every rigid body under the hips on active objects, without allocating.
+    /// `visit(body)` for every rigid body under the hips on active objects; allocates only when a
+    /// new gathering outgrows the last one.
     template <class F>
     void ForEachBodyUnderHips(F&& visit) const;
+    void GatherBodiesUnderHips(Engine::RigidBody& root) const;
 
     bool externallySuspended = false;   ///< set by the controller while fallen or after collapse
+
+    // What `ForEachBodyUnderHips` visits, gathered again only once the scene's structure changed:
+    // the walk searches every component of every object under the hips, twice a step.
+    mutable std::vector<Engine::RigidBody*> bodiesUnderHips;
+    mutable const Engine::RigidBody* bodiesUnderHipsRoot = nullptr;
+    mutable std::uint64_t bodiesUnderHipsAt = 0;
+    JointPresenceCache partJoints;
+    NonFiniteGuard finiteGuard{"[WalkerFkPid]"};
 
     std::optional<PIDMethod::PidControllerQ> chestPid, thighLPid, thighRPid, kneeLPid, kneeRPid, shoulderLPid,
         shoulderRPid, headPidCtrl;
