@@ -131,18 +131,22 @@ void AutoplayBot::StepDragBow(Game::BowLauncher& bow, int frame, double simTime,
             }
             return;
         }
-        case Phase::Released: {
-            const bool fired = bow.NockedArrow() != armedArrow.get() || !armedArrow;
-            if (fired) {
-                ++shotsThisLevel;
-                planner.NoteFired(*plan, simTime, 0.0f);
-            }
-            if (fired || simTime - phaseStart > kPhaseTimeout) {
-                phase = Phase::Idle;
-                phaseStart = simTime;
-            }
+        case Phase::Released:
+            StepReleased(bow, simTime);
             return;
-        }
+    }
+}
+
+void AutoplayBot::StepReleased(const Game::BowLauncher& bow, double simTime) {
+    // The shot counts once the nocked arrow has left the string.
+    const bool fired = bow.NockedArrow() != armedArrow.get() || !armedArrow;
+    if (fired) {
+        ++shotsThisLevel;
+        planner.NoteFired(*plan, simTime, 0.0f);
+    }
+    if (fired || simTime - phaseStart > kPhaseTimeout) {
+        phase = Phase::Idle;
+        phaseStart = simTime;
     }
 }
 
@@ -198,18 +202,9 @@ void AutoplayBot::StepHoldBow(Game::BowLauncher& bow, int frame, double simTime,
             }
             return;
         }
-        case Phase::Released: {
-            const bool fired = bow.NockedArrow() != armedArrow.get() || !armedArrow;
-            if (fired) {
-                ++shotsThisLevel;
-                planner.NoteFired(*plan, simTime, 0.0f);
-            }
-            if (fired || simTime - phaseStart > kPhaseTimeout) {
-                phase = Phase::Idle;
-                phaseStart = simTime;
-            }
+        case Phase::Released:
+            StepReleased(bow, simTime);
             return;
-        }
     }
 }
 

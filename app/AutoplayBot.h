@@ -46,6 +46,8 @@ private:
 
     void StepDragBow(Game::BowLauncher& bow, int frame, double simTime, Engine::ScriptedInput& input);
     void StepHoldBow(Game::BowLauncher& bow, int frame, double simTime, Engine::ScriptedInput& input);
+    /// After a release: counts the shot once the arrow has left, then goes back to idle.
+    void StepReleased(const Game::BowLauncher& bow, double simTime);
     void ReleasePointer(int frame, Engine::ScriptedInput& input);
     /// The pixel of a normalized screen position (fractions of the shorter screen side).
     static glm::vec2 ToPixels(const glm::vec2& normalized);
