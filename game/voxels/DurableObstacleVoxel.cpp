@@ -119,10 +119,7 @@ void DurableObstacleVoxel::Break(bool chain, bool spawnDebris) {
         }
     }
     if (spawnDebris) {
-        DebrisBurstRequest burst;
-        burst.count = debrisCount;
-        burst.region = VoxelDebrisRegion(*transform());
-        if (auto* renderer = gameObject()->GetComponent<Engine::MeshRenderer>()) burst.material = renderer->sharedMaterial();
+        DebrisBurstRequest burst = VoxelDebrisBurst(*gameObject(), debrisCount);
         SpawnDebrisBurst(burst, debris);
     }
     Engine::Destroy(gameObject());

@@ -28,10 +28,7 @@ void ObstacleVoxel::Break(bool chain) {
     destroyed = true;
     if (chain && chainTrigger && block) block->OnVoxelHit(this);
 
-    DebrisBurstRequest burst;
-    burst.count = debrisCount;
-    burst.region = VoxelDebrisRegion(*transform());
-    if (auto* renderer = gameObject()->GetComponent<Engine::MeshRenderer>()) burst.material = renderer->sharedMaterial();
+    DebrisBurstRequest burst = VoxelDebrisBurst(*gameObject(), debrisCount);
     SpawnDebrisBurst(burst, debris);
 
     Engine::Destroy(gameObject());

@@ -53,10 +53,7 @@ void VoxelDebris::Break(Engine::Transform* detachParent) {
     destroyed = true;
     VoxelPart* part = gameObject()->GetComponentInParent<VoxelPart>(true);
 
-    DebrisBurstRequest burst;
-    burst.count = debrisCount;
-    burst.region = VoxelDebrisRegion(*transform());
-    if (auto* renderer = gameObject()->GetComponent<Engine::MeshRenderer>()) burst.material = renderer->sharedMaterial();
+    DebrisBurstRequest burst = VoxelDebrisBurst(*gameObject(), debrisCount);
     burst.keepCollider = true;
     burst.excludeLayers = debrisExcludeLayers;
     burst.parent = detachParent;

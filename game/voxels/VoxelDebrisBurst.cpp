@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
 #include "engine/physics/BoxCollider.h"
@@ -63,8 +64,13 @@ std::vector<Engine::GameObject*> SpawnDebrisBurst(const DebrisBurstRequest& requ
     return cubes;
 }
 
-Engine::Bounds VoxelDebrisRegion(const Engine::Transform& voxel) {
-    return {voxel.position(), glm::abs(voxel.lossyScale()) * 0.5f};
+DebrisBurstRequest VoxelDebrisBurst(const Engine::GameObject& voxel, int count) {
+    DebrisBurstRequest burst;
+    burst.count = count;
+    const Engine::Transform& t = *voxel.transform();
+    burst.region = {t.position(), glm::abs(t.lossyScale()) * 0.5f};
+    if (auto* renderer = voxel.GetComponent<Engine::MeshRenderer>()) burst.material = renderer->sharedMaterial();
+    return burst;
 }
 
 void DescribeDebrisBurst(Engine::Fields& f, DebrisBurstSettings& s) {

@@ -46,8 +46,9 @@ struct DebrisBurstRequest {
 /// cubes.
 std::vector<Engine::GameObject*> SpawnDebrisBurst(const DebrisBurstRequest& request, const DebrisBurstSettings& settings);
 
-/// The region of a single voxel: its position ± half its world scale.
-Engine::Bounds VoxelDebrisRegion(const Engine::Transform& voxel);
+/// The burst of a single breaking voxel: `count` cubes inside its position ± half its world
+/// scale, in its renderer's material.
+DebrisBurstRequest VoxelDebrisBurst(const Engine::GameObject& voxel, int count);
 
 /// Lists the burst fields in the order the voxel tables give them (debris count excluded).
 void DescribeDebrisBurst(Engine::Fields& f, DebrisBurstSettings& settings);
