@@ -88,14 +88,7 @@ void AutoplayBot::StepDragBow(Game::BowLauncher& bow, int frame, double simTime,
             if (!bow.NockedArrow() || bow.IsDragging() || bow.IsAutoFiring()) return;
             const std::optional<float> bullet = ShotPlanner::NextBulletArrival(*level);
             const bool blindAllowed = simTime - phaseStart > kBlindShotInterval && (!bullet || *bullet > kBulletWatch);
-            plan = planner.Plan(*level, bow, kPressToLaunch, simTime, blindAllowed);
-            if (!plan) return;
-            pointer = DragOrigin();
-            input.Press(frame, ToPixels(pointer));
-            pointerDown = true;
-            armedArrow = bow.NockedArrow();
-            phase = Phase::Pressed;
-            phaseStart = simTime;
+            BeginShot(bow, frame, simTime, kPressToLaunch, blindAllowed, input);
             return;
         }
         case Phase::Pressed: {
@@ -137,6 +130,18 @@ void AutoplayBot::StepDragBow(Game::BowLauncher& bow, int frame, double simTime,
     }
 }
 
+void AutoplayBot::BeginShot(const Game::BowLauncher& bow, int frame, double simTime, float launchDelay,
+                            bool blindAllowed, Engine::ScriptedInput& input) {
+    plan = planner.Plan(*level, bow, launchDelay, simTime, blindAllowed);
+    if (!plan) return;
+    pointer = DragOrigin();
+    input.Press(frame, ToPixels(pointer));
+    pointerDown = true;
+    armedArrow = bow.NockedArrow();
+    phase = Phase::Pressed;
+    phaseStart = simTime;
+}
+
 void AutoplayBot::StepReleased(const Game::BowLauncher& bow, double simTime) {
     // The shot counts once the nocked arrow has left the string.
     const bool fired = bow.NockedArrow() != armedArrow.get() || !armedArrow;
@@ -159,14 +164,7 @@ void AutoplayBot::StepHoldBow(Game::BowLauncher& bow, int frame, double simTime,
             const bool blindAllowed = simTime - phaseStart > kBlindShotInterval && (!bullet || *bullet > kBulletWatch);
             // A charged hold takes most of a second; plan for the arrow leaving after it.
             const float chargeTime = hold.maxChargeDuration * hold.fullChargeThreshold;
-            plan = planner.Plan(*level, bow, kPressToLaunch + chargeTime, simTime, blindAllowed);
-            if (!plan) return;
-            pointer = DragOrigin();
-            input.Press(frame, ToPixels(pointer));
-            pointerDown = true;
-            armedArrow = bow.NockedArrow();
-            phase = Phase::Pressed;
-            phaseStart = simTime;
+            BeginShot(bow, frame, simTime, kPressToLaunch + chargeTime, blindAllowed, input);
             return;
         }
         case Phase::Pressed: {

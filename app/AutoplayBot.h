@@ -46,6 +46,9 @@ private:
 
     void StepDragBow(Game::BowLauncher& bow, int frame, double simTime, Engine::ScriptedInput& input);
     void StepHoldBow(Game::BowLauncher& bow, int frame, double simTime, Engine::ScriptedInput& input);
+    /// Plans a shot for an arrow leaving `launchDelay` seconds after the press, and presses.
+    void BeginShot(const Game::BowLauncher& bow, int frame, double simTime, float launchDelay, bool blindAllowed,
+                   Engine::ScriptedInput& input);
     /// After a release: counts the shot once the arrow has left, then goes back to idle.
     void StepReleased(const Game::BowLauncher& bow, double simTime);
     void ReleasePointer(int frame, Engine::ScriptedInput& input);

@@ -399,6 +399,10 @@ namespace Engine::detail {
 /// The object a `{"ref": id, "path": ...}` reference names, or null with an error added.
 inline GameObject* ResolveReferencedObject(const Json& j, std::vector<FieldError>& e, FieldContext& c,
                                            const std::string& p) {
+    if (!j.is_object() || !j.contains("ref")) {
+        Fail(e, p, "expected an object reference {\"ref\": id} or null, got " + j.dump());
+        return nullptr;
+    }
     std::string error;
     GameObject* object = c.ResolveObject(j["ref"], error);
     if (!object) {
@@ -428,8 +432,6 @@ bool Engine::FieldCodec<Engine::Ref<T>, std::enable_if_t<std::is_base_of_v<Engin
         v.reset();
         return true;
     }
-    if (!j.is_object() || !j.contains("ref"))
-        return detail::Fail(e, p, "expected an object reference {\"ref\": id} or null, got " + j.dump());
     GameObject* object = detail::ResolveReferencedObject(j, e, c, p);
     if (!object) return false;
     if constexpr (std::is_same_v<T, GameObject>) {
@@ -452,8 +454,6 @@ bool Engine::FieldCodec<Engine::Ref<T>,
         v.reset();
         return true;
     }
-    if (!j.is_object() || !j.contains("ref"))
-        return detail::Fail(e, p, "expected an object reference {\"ref\": id} or null, got " + j.dump());
     GameObject* object = detail::ResolveReferencedObject(j, e, c, p);
     if (!object) return false;
     for (const auto& component : object->Components()) {

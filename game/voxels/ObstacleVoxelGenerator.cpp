@@ -1,9 +1,9 @@
 #include "game/voxels/ObstacleVoxelGenerator.h"
 
 #include "engine/audio/AudioClip.h"
-#include "engine/render/MeshRenderer.h"
 #include "engine/resources/Fields.h"
 #include "engine/resources/Template.h"
+#include "game/voxels/VoxelSourceMesh.h"
 #include "game/voxels/ObstacleVoxel.h"
 
 namespace Game {
@@ -29,19 +29,11 @@ void ObstacleVoxelGenerator::EnsureMap() {
 }
 
 bool ObstacleVoxelGenerator::TryGetLocalBounds(Engine::Bounds& bounds) const {
-    // The engine has no skinned renderer; the mesh filter is the only source mesh.
-    if (auto* filter = gameObject()->GetComponent<Engine::MeshFilter>())
-        if (const Engine::Mesh* mesh = filter->mesh()) {
-            bounds = mesh->bounds();
-            return true;
-        }
-    bounds = {};
-    return false;
+    return VoxelSourceLocalBounds(*gameObject(), bounds);
 }
 
 std::shared_ptr<const Engine::Material> ObstacleVoxelGenerator::GetSourceMaterial() const {
-    auto* renderer = gameObject()->GetComponent<Engine::MeshRenderer>();
-    return renderer ? renderer->sharedMaterial() : nullptr;
+    return VoxelSourceMaterial(*gameObject());
 }
 
 void ObstacleVoxelGenerator::OnVoxelHit(ObstacleVoxel* hitVoxel) {

@@ -2,28 +2,20 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/render/Material.h"
-#include "engine/render/MeshRenderer.h"
 #include "engine/resources/Fields.h"
 #include "engine/resources/Template.h"
+#include "game/voxels/VoxelSourceMesh.h"
 
 namespace Game {
 
 ENGINE_COMPONENT(VoxelGenerator);
 
 bool VoxelGenerator::TryGetLocalBounds(Engine::Bounds& bounds) const {
-    // The engine has no skinned renderer; the mesh filter is the only source mesh.
-    if (auto* filter = gameObject()->GetComponent<Engine::MeshFilter>())
-        if (const Engine::Mesh* mesh = filter->mesh()) {
-            bounds = mesh->bounds();
-            return true;
-        }
-    bounds = {};
-    return false;
+    return VoxelSourceLocalBounds(*gameObject(), bounds);
 }
 
 std::shared_ptr<const Engine::Material> VoxelGenerator::GetSourceMaterial() const {
-    auto* renderer = gameObject()->GetComponent<Engine::MeshRenderer>();
-    return renderer ? renderer->sharedMaterial() : nullptr;
+    return VoxelSourceMaterial(*gameObject());
 }
 
 void VoxelGenerator::Describe(Engine::Fields& f) {
