@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/AimAngles.h"
+#include "engine/core/Transform.h"
 #include "engine/platform/Screen.h"
 #include "engine/platform/ScriptedInput.h"
 #include "game/arrows/Arrow.h"
@@ -30,6 +32,10 @@ constexpr double kBlindShotInterval = 0.6;
 constexpr float kBulletWatch = 1.6f;
 /// Pointers stay this many pixels inside the screen: an off-screen pointer is not tracked.
 constexpr float kEdgeMargin = 2.0f;
+/// A hold bow turning less than this between frames has come to rest, degrees.
+constexpr float kSettledDegrees = 0.05f;
+/// Seconds past a full charge after which a hold is released whatever the aim.
+constexpr double kHoldAimTimeout = 2.5;
 }  // namespace
 
 AutoplayBot::AutoplayBot(Game::Main& main) : main(&main) {}
@@ -175,35 +181,73 @@ void AutoplayBot::StepHoldBow(Game::BowLauncher& bow, int frame, double simTime,
                 }
                 return;
             }
-            // The cursor moves by the finger's travel: yaw by x, elevation by y.
-            const float yawSign = hold.invertPitch ? -1.0f : 1.0f;
-            const float upSign = hold.invertAim ? -1.0f : 1.0f;
-            glm::vec2 wanted{hold.maxAimAngle > 0.0f ? yawSign * plan->yaw / hold.maxAimAngle : 0.0f,
-                             hold.maxPitchAngle > 0.0f ? upSign * plan->elevation / hold.maxPitchAngle : 0.0f};
-            wanted = glm::clamp(hold.AimCursor() + wanted, glm::vec2(-1.0f), glm::vec2(1.0f));
-            const glm::vec2 delta = wanted - hold.AimCursor();
-            const float ratio = hold.maxPitchAngle > 0.01f ? hold.maxAimAngle / hold.maxPitchAngle : 1.0f;
-            const float vertical = ratio * hold.cursorVerticalScale;
-            pointer.x += delta.x * hold.cursorNormalizedDistance;
-            if (std::abs(vertical) > 1e-4f) pointer.y += delta.y * hold.cursorNormalizedDistance / vertical;
-            input.Move(frame, ToPixels(pointer));
+            SteerHoldCursor(hold, plan->direction, frame, input);
             phase = Phase::Aiming;
             phaseStart = simTime;
             return;
         }
-        case Phase::Aiming: {
-            const float wantedCharge = plan->charged ? std::min(1.0f, hold.fullChargeThreshold + 0.05f) : 0.0f;
-            if (hold.RawPullT() >= wantedCharge || simTime - phaseStart > hold.maxChargeDuration + kPhaseTimeout) {
-                ReleasePointer(frame, input);
-                phase = Phase::Released;
-                phaseStart = simTime;
-            }
+        case Phase::Aiming:
+            StepHoldAiming(hold, frame, simTime, input);
             return;
-        }
         case Phase::Released:
             StepReleased(bow, simTime);
             return;
     }
+}
+
+void AutoplayBot::SteerHoldCursor(const Game::BowLauncherHold& hold, const glm::vec3& wanted, int frame,
+                                  Engine::ScriptedInput& input) {
+    if (!hold.launchPoint) return;
+    const glm::vec3 now = hold.launchPoint->forward();
+    // The cursor turns the shot by its angle limits: yaw by x, elevation by y.
+    const float yawSign = hold.invertPitch ? -1.0f : 1.0f;
+    const float upSign = hold.invertAim ? -1.0f : 1.0f;
+    const glm::vec2 turn{hold.maxAimAngle > 0.0f ? yawSign * WrapDegrees(Heading(wanted) - Heading(now)) / hold.maxAimAngle : 0.0f,
+                         hold.maxPitchAngle > 0.0f ? upSign * (Elevation(wanted) - Elevation(now)) / hold.maxPitchAngle : 0.0f};
+    const glm::vec2 cursor = glm::clamp(hold.AimCursor() + turn, glm::vec2(-1.0f), glm::vec2(1.0f));
+    const glm::vec2 delta = cursor - hold.AimCursor();
+    // The finger's travel moves the cursor; vertical travel counts scaled by the angle ratio.
+    const float ratio = hold.maxPitchAngle > 0.01f ? hold.maxAimAngle / hold.maxPitchAngle : 1.0f;
+    const float vertical = ratio * hold.cursorVerticalScale;
+    pointer.x += delta.x * hold.cursorNormalizedDistance;
+    if (std::abs(vertical) > 1e-4f) pointer.y += delta.y * hold.cursorNormalizedDistance / vertical;
+    input.Move(frame, ToPixels(pointer));
+    framesSinceSteer = 0;
+}
+
+void AutoplayBot::StepHoldAiming(Game::BowLauncherHold& hold, int frame, double simTime, Engine::ScriptedInput& input) {
+    // A camera-locked bow follows the cursor through the camera's smoothing and then corrects
+    // onto what the camera sees, so the shot is judged from where the bow points now, once it
+    // has stopped turning.
+    const glm::vec3 forward = hold.launchPoint ? hold.launchPoint->forward() : glm::vec3(0.0f, 0.0f, 1.0f);
+    const bool settled = ++framesSinceSteer >= 2 &&
+                         glm::degrees(std::acos(std::clamp(glm::dot(forward, lastForward), -1.0f, 1.0f))) < kSettledDegrees;
+    lastForward = forward;
+    const bool chargedNow = hold.RawPullT() >= hold.fullChargeThreshold;
+    const bool charging = plan->charged && hold.RawPullT() < std::min(1.0f, hold.fullChargeThreshold + 0.05f);
+    const bool overdue = simTime - phaseStart > hold.maxChargeDuration + kHoldAimTimeout;
+    if (!settled && !overdue) return;
+
+    if (!charging) {
+        std::optional<ShotPlan> present = planner.PredictPresentAim(*level, hold, chargedNow, simTime);
+        const bool aimedBlind = plan->blind && glm::dot(forward, plan->direction) > std::cos(glm::radians(0.5f));
+        if (present || aimedBlind || overdue) {
+            if (present) plan = present;
+            ReleasePointer(frame, input);
+            phase = Phase::Released;
+            phaseStart = simTime;
+            return;
+        }
+    }
+    // Aim again for an arrow leaving once the charge is full.
+    const float chargeLeft =
+        plan->charged ? std::max(0.0f, hold.fullChargeThreshold - hold.RawPullT()) * hold.maxChargeDuration : 0.0f;
+    if (auto fresh = planner.Plan(*level, hold, chargeLeft + kDragToLaunch, simTime, plan->blind)) {
+        // Keep the charge already reached: a hold past the threshold can no longer shoot slowly.
+        fresh->charged = fresh->charged || chargedNow;
+        plan = fresh;
+    }
+    SteerHoldCursor(hold, plan->direction, frame, input);
 }
 
 }  // namespace Brakefin

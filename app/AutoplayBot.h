@@ -14,6 +14,7 @@ class ScriptedInput;
 namespace Game {
 class Arrow;
 class BowLauncher;
+class BowLauncherHold;
 class Level;
 class Main;
 }  // namespace Game
@@ -52,6 +53,13 @@ private:
     /// After a release: counts the shot once the arrow has left, then goes back to idle.
     void StepReleased(const Game::BowLauncher& bow, double simTime);
     void ReleasePointer(int frame, Engine::ScriptedInput& input);
+    /// Moves the pointer so that the hold bow's cursor turns the shot from where it points now
+    /// to `wanted`.
+    void SteerHoldCursor(const Game::BowLauncherHold& hold, const glm::vec3& wanted, int frame,
+                         Engine::ScriptedInput& input);
+    /// While holding: once the bow has come to rest, releases when the present aim hits
+    /// something worth the arrow, otherwise aims again.
+    void StepHoldAiming(Game::BowLauncherHold& hold, int frame, double simTime, Engine::ScriptedInput& input);
     /// The pixel of a normalized screen position (fractions of the shorter screen side).
     static glm::vec2 ToPixels(const glm::vec2& normalized);
     /// Where drags start: the middle of the screen, clear of the corner buttons.
@@ -65,6 +73,8 @@ private:
     std::optional<ShotPlan> plan;
     Engine::Ref<Game::Arrow> armedArrow;  ///< the nocked arrow when the drag began
     double phaseStart = 0.0;         ///< sim time the phase began
+    glm::vec3 lastForward{0.0f};     ///< the hold bow's launch direction at the previous frame
+    int framesSinceSteer = 0;        ///< frames since the pointer last moved to aim a hold bow
     double levelStart = 0.0;
     Engine::Ref<Game::Level> level;
     int shotsThisLevel = 0;

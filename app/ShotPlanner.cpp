@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/AimAngles.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "engine/core/Time.h"
@@ -21,6 +22,8 @@
 #include "game/hazards/CannonLauncher.h"
 #include "game/ragdoll/BodyPartHp.h"
 #include "game/ragdoll/RagdollHealth.h"
+#include "game/voxels/VoxelDebris.h"
+#include "game/voxels/VoxelPart.h"
 
 namespace Brakefin {
 
@@ -34,20 +37,8 @@ constexpr int kLayerCannonBullet = 19;
 constexpr int kLayerPlayer = 20;
 constexpr int kSamplesPerStep = 3;
 constexpr float kYawNudge = 0.6f;  ///< degrees either side of a target's centre also tried
-
-float Heading(const glm::vec3& direction) { return glm::degrees(std::atan2(direction.x, direction.z)); }
-float Elevation(const glm::vec3& direction) {
-    return glm::degrees(std::asin(std::clamp(glm::normalize(direction).y, -1.0f, 1.0f)));
-}
-glm::vec3 DirectionOf(float heading, float elevation) {
-    const float h = glm::radians(heading), e = glm::radians(elevation);
-    return {std::sin(h) * std::cos(e), std::sin(e), std::cos(h) * std::cos(e)};
-}
-float WrapDegrees(float angle) {
-    while (angle > 180.0f) angle -= 360.0f;
-    while (angle < -180.0f) angle += 360.0f;
-    return angle;
-}
+/// Voxels an arrow is expected to break in a voxel part: it pierces the single-hit ones.
+constexpr int kVoxelsPerArrow = 2;
 }  // namespace
 
 /// Where a target will be: ragdoll parts keep their velocity; bullets follow the arc their
@@ -79,13 +70,22 @@ struct ShotPlanner::Motion {
 };
 
 struct ShotPlanner::Target {
-    Engine::Ref<Engine::Collider> collider;
+    Engine::Ref<Engine::Component> key;  ///< what a hit is counted against: a collider or a voxel part
+    std::vector<Engine::Collider*> colliders;  ///< what the tip must touch; read within one plan only
     glm::vec3 center{0.0f};
-    float reach = 0.0f;  ///< radius of a sphere around `center` that holds the collider
+    float reach = 0.0f;  ///< radius of a sphere around `center` that holds the colliders
     Motion motion;
     float value = 0.0f;  ///< how much hitting it is worth
     bool bullet = false;
     bool blocker = false;  ///< a loose or dead body part: it stops the arrow and is worth nothing
+
+    /// Whether a tip sphere of `radius` at `point` (in the target's present frame) touches it.
+    bool Touches(const glm::vec3& point, float radius) const {
+        if (glm::length(point - center) > reach + radius) return false;
+        return std::any_of(colliders.begin(), colliders.end(), [&](Engine::Collider* collider) {
+            return glm::length(collider->ClosestPoint(point) - point) <= radius;
+        });
+    }
 };
 
 struct ShotPlanner::Launch {
@@ -145,9 +145,9 @@ std::optional<float> ShotPlanner::NextBulletArrival(const Game::Level& level) {
     return first;
 }
 
-int ShotPlanner::PendingHits(const Engine::Collider* collider) const {
-    return static_cast<int>(std::count_if(pending.begin(), pending.end(),
-                                          [collider](const Pending& p) { return p.collider.get() == collider; }));
+int ShotPlanner::PendingHits(const Engine::Component* target) const {
+    return static_cast<int>(
+        std::count_if(pending.begin(), pending.end(), [target](const Pending& p) { return p.target.get() == target; }));
 }
 
 void ShotPlanner::NoteFired(const ShotPlan& plan, double now, float launchDelay) {
@@ -156,7 +156,7 @@ void ShotPlanner::NoteFired(const ShotPlan& plan, double now, float launchDelay)
 }
 
 void ShotPlanner::CollectTargets(const Game::Level& level, double now) {
-    std::erase_if(pending, [now](const Pending& p) { return !p.collider || p.until < now; });
+    std::erase_if(pending, [now](const Pending& p) { return !p.target || p.until < now; });
     targets.clear();
 
     std::vector<Engine::GameObject*> cannonOwners;
@@ -168,7 +168,8 @@ void ShotPlanner::CollectTargets(const Game::Level& level, double now) {
             auto* collider = bullet->gameObject()->GetComponent<Engine::Collider>();
             if (!collider || !bullet->ActiveSequence().IsActive() || PendingHits(collider) > 0) continue;
             Target target;
-            target.collider = collider;
+            target.key = collider;
+            target.colliders = {collider};
             target.bullet = true;
             target.reach = glm::length(collider->bounds().extents);
             Motion& m = target.motion;
@@ -191,14 +192,20 @@ void ShotPlanner::CollectTargets(const Game::Level& level, double now) {
         }
     }
 
+    CollectRagdollTargets(level, cannonOwners);
+}
+
+void ShotPlanner::CollectRagdollTargets(const Game::Level& level, const std::vector<Engine::GameObject*>& cannonOwners) {
     for (PIDRagdoll::RagdollHealth* enemy : level.gameObject()->GetComponentsInChildren<PIDRagdoll::RagdollHealth>()) {
         const bool ownsCannon =
             std::find(cannonOwners.begin(), cannonOwners.end(), enemy->gameObject()) != cannonOwners.end();
+        const float ownerBonus = ownsCannon ? 4.0f : 0.0f;
         for (Game::BodyPartHp* part : enemy->gameObject()->GetComponentsInChildren<Game::BodyPartHp>()) {
             auto* collider = part->gameObject()->GetComponent<Engine::Collider>();
             if (!collider || !collider->enabled()) continue;
             Target target;
-            target.collider = collider;
+            target.key = collider;
+            target.colliders = {collider};
             target.center = collider->bounds().center;
             target.reach = glm::length(collider->bounds().extents);
             if (auto* body = part->gameObject()->GetComponent<Engine::RigidBody>()) target.motion.velocity = body->velocity();
@@ -206,15 +213,48 @@ void ShotPlanner::CollectTargets(const Game::Level& level, double now) {
             // Loose parts and the dead still catch arrows: a shot past them must miss them.
             if (!enemy->IsAlive() || !part->IsAlive() || !part->enabled()) {
                 target.blocker = true;
-                targets.push_back(target);
+                targets.push_back(std::move(target));
                 continue;
             }
             const int hpLeft = part->CurrentHp() - PendingHits(collider);
             if (hpLeft <= 0) continue;
             // A kill zone ends the enemy at once; a last hit point cuts a part loose.
-            target.value = 10.0f + (part->disconnectsAll ? 6.0f : 0.0f) + (hpLeft == 1 ? 1.0f : 0.0f) +
-                           (ownsCannon ? 4.0f : 0.0f);
-            targets.push_back(target);
+            target.value = 10.0f + (part->disconnectsAll ? 6.0f : 0.0f) + (hpLeft == 1 ? 1.0f : 0.0f) + ownerBonus;
+            targets.push_back(std::move(target));
+        }
+        // A voxel body has no hit points per bone: each voxel part collapses after so many
+        // broken voxels. One target per part, touched where any of its intact voxels is.
+        for (Game::VoxelPart* part : enemy->gameObject()->GetComponentsInChildren<Game::VoxelPart>()) {
+            if (part->IsCollapsed()) continue;
+            Target target;
+            target.key = static_cast<Engine::Component*>(part);
+            Engine::Bounds box;
+            for (Game::VoxelDebris* voxel : part->gameObject()->GetComponentsInChildren<Game::VoxelDebris>()) {
+                auto* collider = voxel->gameObject()->GetComponent<Engine::Collider>();
+                if (voxel->IsBroken() || !collider || !collider->enabled()) continue;
+                const Engine::Bounds bounds = collider->bounds();
+                if (target.colliders.empty()) box = bounds;
+                box.Encapsulate(bounds.min());
+                box.Encapsulate(bounds.max());
+                target.colliders.push_back(collider);
+            }
+            if (target.colliders.empty()) continue;
+            target.center = box.center;
+            target.reach = glm::length(box.extents);
+            if (auto* body = part->gameObject()->GetComponentInParent<Engine::RigidBody>()) target.motion.velocity = body->velocity();
+            target.motion.current = target.center;
+            if (!enemy->IsAlive()) {
+                target.blocker = true;
+                targets.push_back(std::move(target));
+                continue;
+            }
+            const int left = part->VoxelHp() - part->BrokenCount() - kVoxelsPerArrow * PendingHits(part);
+            if (left <= 0) continue;
+            // The part that takes the whole body down when it goes is the one to aim for, then
+            // those that end the balance.
+            target.value = 10.0f + (part->disconnectsAll ? 6.0f : 0.0f) + (part->collapseRagdollOnCollapse ? 2.0f : 0.0f) +
+                           (left <= kVoxelsPerArrow ? 1.0f : 0.0f) + ownerBonus;
+            targets.push_back(std::move(target));
         }
     }
 }
@@ -239,11 +279,7 @@ int ShotPlanner::FirstHit(const Launch& launch, float launchDelay, float& hitTim
                 glm::vec3 offset;
                 if (!target.motion.Offset(launchDelay + t, offset)) continue;
                 // Move the sample back into the target's present frame instead of moving the target.
-                const glm::vec3 local = q - offset;
-                if (glm::length(local - target.center) > target.reach + sweepRadius) continue;
-                Engine::Collider* collider = target.collider.get();
-                if (!collider) continue;
-                if (glm::length(collider->ClosestPoint(local) - local) <= sweepRadius) {
+                if (target.Touches(q - offset, sweepRadius)) {
                     hitTime = t;
                     return static_cast<int>(i);
                 }
@@ -278,9 +314,7 @@ bool ShotPlanner::Obstructed(const Launch& launch, float flightTime) const {
     return false;
 }
 
-std::optional<ShotPlan> ShotPlanner::Plan(const Game::Level& level, const Game::BowLauncher& bow, float launchDelay,
-                                          double now, bool allowBlind) {
-    if (!bow.launchPoint) return std::nullopt;
+void ShotPlanner::Prepare(const Game::Level& level, const Game::BowLauncher& bow, double now) {
     if (Game::Arrow* arrow = bow.NockedArrow()) {
         gravity = Engine::PhysicsWorld::Current().gravity() * arrow->gravityScale;
         sweepRadius = arrow->penetrationSweepRadius;
@@ -293,6 +327,41 @@ std::optional<ShotPlan> ShotPlanner::Plan(const Game::Level& level, const Game::
     }
     fixedDt = Engine::Time::fixedDeltaTime();
     CollectTargets(level, now);
+}
+
+std::optional<ShotPlan> ShotPlanner::Predict(const Launch& launch, float launchDelay, bool checkObstruction) const {
+    float hitTime = 0.0f;
+    const int hit = FirstHit(launch, launchDelay, hitTime);
+    if (hit < 0) return std::nullopt;
+    const Target& struck = targets[static_cast<std::size_t>(hit)];
+    if (struck.blocker) return std::nullopt;
+    if (checkObstruction && Obstructed(launch, hitTime)) return std::nullopt;
+    ShotPlan plan;
+    plan.target = struck.key;
+    plan.atBullet = struck.bullet;
+    plan.flightTime = hitTime;
+    plan.direction = launch.rotation * glm::vec3(0.0f, 0.0f, 1.0f);
+    plan.score = struck.value;
+    return plan;
+}
+
+std::optional<ShotPlan> ShotPlanner::PredictPresentAim(const Game::Level& level, const Game::BowLauncher& bow,
+                                                       bool charged, double now) {
+    if (!bow.launchPoint) return std::nullopt;
+    Prepare(level, bow, now);
+    Launch launch;
+    launch.origin = bow.launchPoint->position();
+    launch.rotation = bow.launchPoint->rotation();
+    launch.speed = charged ? bow.maxLaunchSpeed : bow.minLaunchSpeed;
+    std::optional<ShotPlan> plan = Predict(launch, 0.0f, true);
+    if (plan) plan->charged = charged;
+    return plan;
+}
+
+std::optional<ShotPlan> ShotPlanner::Plan(const Game::Level& level, const Game::BowLauncher& bow, float launchDelay,
+                                          double now, bool allowBlind) {
+    if (!bow.launchPoint) return std::nullopt;
+    Prepare(level, bow, now);
 
     const auto* hold = dynamic_cast<const Game::BowLauncherHold*>(&bow);
     float holdHeading = 0.0f, holdElevation = 0.0f;
@@ -348,18 +417,15 @@ std::optional<ShotPlan> ShotPlanner::Plan(const Game::Level& level, const Game::
                 if (std::abs(base.yaw) > bow.maxAimAngle) continue;
             }
             for (const float nudge : {0.0f, -kYawNudge, kYawNudge}) {
-                ShotPlan plan = base;
-                plan.yaw = std::clamp(base.yaw + nudge, -bow.maxAimAngle, bow.maxAimAngle);
-                float hitTime = 0.0f;
-                const int hit = FirstHit(launchFor(plan), launchDelay, hitTime);
-                if (hit < 0) continue;
-                const Target& struck = targets[static_cast<std::size_t>(hit)];
-                if (struck.blocker) continue;
-                plan.target = struck.collider;
-                plan.atBullet = struck.bullet;
-                plan.flightTime = hitTime;
-                plan.score = struck.value + (charged ? 2.0f : 0.0f) - hitTime - std::abs(nudge) * 0.1f;
-                candidates.push_back(plan);
+                ShotPlan aim = base;
+                aim.yaw = std::clamp(base.yaw + nudge, -bow.maxAimAngle, bow.maxAimAngle);
+                std::optional<ShotPlan> plan = Predict(launchFor(aim), launchDelay, false);
+                if (!plan) continue;
+                plan->yaw = aim.yaw;
+                plan->elevation = aim.elevation;
+                plan->charged = charged;
+                plan->score += (charged ? 2.0f : 0.0f) - plan->flightTime - std::abs(nudge) * 0.1f;
+                candidates.push_back(*plan);
             }
         }
     }
@@ -384,6 +450,7 @@ std::optional<ShotPlan> ShotPlanner::Plan(const Game::Level& level, const Game::
     if (hold) {
         plan.yaw = std::clamp(WrapDegrees(Heading(to) - holdHeading), -hold->maxAimAngle, hold->maxAimAngle);
         plan.elevation = std::clamp(Elevation(to) - holdElevation, -hold->maxPitchAngle, hold->maxPitchAngle);
+        plan.direction = DirectionOf(holdHeading + plan.yaw, holdElevation + plan.elevation);
     } else {
         plan.yaw = std::clamp(WrapDegrees(Heading(to) - straightHeading), -bow.maxAimAngle, bow.maxAimAngle);
     }

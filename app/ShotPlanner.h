@@ -11,6 +11,8 @@
 
 namespace Engine {
 class Collider;
+class Component;
+class GameObject;
 }
 
 namespace Game {
@@ -26,18 +28,20 @@ struct ShotPlan {
     float yaw = 0.0f;        ///< drag bow: the bow's aim angle; hold bow: heading change, degrees
     float elevation = 0.0f;  ///< hold bow: elevation change, degrees (up positive)
     bool charged = true;     ///< fully drawn (drag) or held to full charge (hold)
+    glm::vec3 direction{0.0f, 0.0f, 1.0f};  ///< the launch direction the plan was checked with, world
     float flightTime = 0.0f; ///< seconds from the launch to the predicted hit
     bool atBullet = false;   ///< the shot is meant to bring down a cannon bullet
     bool blind = false;      ///< no hit is predicted; the shot is aimed at the nearest enemy anyway
-    Engine::Ref<Engine::Collider> target;
+    Engine::Ref<Engine::Component> target;  ///< the body part's collider or the voxel part meant to be hit
     float score = 0.0f;
 };
 
 /// Predicts arrow flights and picks shots. An arrow leaves the launch point along its forward at
 /// one of the bow's two speeds and then only falls (its own gravity × `gravityScale`, integrated
 /// per physics step as the body is); its tip sweeps a small sphere. Targets are the living
-/// enemies' body parts (moving on at their current velocity) and cannon bullets (following their
-/// arc); a shot is good when the swept tip meets one before the trajectory meets scenery.
+/// enemies' body parts and voxel parts (moving on at their current velocity) and cannon bullets
+/// (following their arc); a shot is good when the swept tip meets one before the trajectory
+/// meets scenery.
 class ShotPlanner {
 public:
     ShotPlanner();
@@ -48,6 +52,10 @@ public:
     /// returned when no hit is predicted.
     std::optional<ShotPlan> Plan(const Game::Level& level, const Game::BowLauncher& bow, float launchDelay, double now,
                                  bool allowBlind);
+    /// What an arrow leaving the bow's launch point as it stands now would hit (`charged`: at the
+    /// full speed), as a plan for that target; none when it would hit nothing worth an arrow.
+    std::optional<ShotPlan> PredictPresentAim(const Game::Level& level, const Game::BowLauncher& bow, bool charged,
+                                              double now);
     /// A shot has left: its target counts as already hit until the arrow should have arrived,
     /// so later plans do not spend arrows on a part that has no hit points left.
     void NoteFired(const ShotPlan& plan, double now, float launchDelay);
@@ -62,16 +70,21 @@ private:
     struct Target;
     struct Launch;
     struct Pending {
-        Engine::Ref<Engine::Collider> collider;
+        Engine::Ref<Engine::Component> target;
         double until = 0.0;
     };
 
+    /// Reads the nocked arrow's flight settings and the targets of `level`.
+    void Prepare(const Game::Level& level, const Game::BowLauncher& bow, double now);
     void CollectTargets(const Game::Level& level, double now);
+    void CollectRagdollTargets(const Game::Level& level, const std::vector<Engine::GameObject*>& cannonOwners);
+    /// The plan for what `launch` hits first; none when that is nothing, a blocker or scenery first.
+    std::optional<ShotPlan> Predict(const Launch& launch, float launchDelay, bool checkObstruction) const;
     /// The first target the swept tip meets, its flight time in `hitTime`; -1 when none.
     int FirstHit(const Launch& launch, float launchDelay, float& hitTime) const;
     /// Whether scenery stops the flight of `launch` before `flightTime`.
     bool Obstructed(const Launch& launch, float flightTime) const;
-    int PendingHits(const Engine::Collider* collider) const;
+    int PendingHits(const Engine::Component* target) const;
 
     std::vector<Target> targets;
     std::vector<Pending> pending;
