@@ -36,6 +36,8 @@ constexpr float kEdgeMargin = 2.0f;
 constexpr float kSettledDegrees = 0.05f;
 /// Seconds past a full charge after which a hold is released whatever the aim.
 constexpr double kHoldAimTimeout = 2.5;
+/// A hold whose aim misses at its release time aims this many seconds further ahead.
+constexpr double kHoldReaim = 0.3;
 }  // namespace
 
 AutoplayBot::AutoplayBot(Game::Main& main) : main(&main) {}
@@ -139,7 +141,10 @@ void AutoplayBot::StepDragBow(Game::BowLauncher& bow, int frame, double simTime,
 void AutoplayBot::BeginShot(const Game::BowLauncher& bow, int frame, double simTime, float launchDelay,
                             bool blindAllowed, Engine::ScriptedInput& input) {
     plan = planner.Plan(*level, bow, launchDelay, simTime, blindAllowed);
-    if (!plan) return;
+    if (plan) Press(bow, frame, simTime, input);
+}
+
+void AutoplayBot::Press(const Game::BowLauncher& bow, int frame, double simTime, Engine::ScriptedInput& input) {
     pointer = DragOrigin();
     input.Press(frame, ToPixels(pointer));
     pointerDown = true;
@@ -170,7 +175,12 @@ void AutoplayBot::StepHoldBow(Game::BowLauncher& bow, int frame, double simTime,
             const bool blindAllowed = simTime - phaseStart > kBlindShotInterval && (!bullet || *bullet > kBulletWatch);
             // A charged hold takes most of a second; plan for the arrow leaving after it.
             const float chargeTime = hold.maxChargeDuration * hold.fullChargeThreshold;
-            BeginShot(bow, frame, simTime, kPressToLaunch + chargeTime, blindAllowed, input);
+            plan = planner.Plan(*level, bow, kPressToLaunch + chargeTime, simTime, blindAllowed);
+            // A bullet on its way comes first, and is not waited for: the hold charges while the
+            // bow follows it.
+            if (bullet && (!plan || !plan->atBullet)) plan = planner.WatchFirstBullet(*level, bow, simTime);
+            if (plan) Press(bow, frame, simTime, input);
+            if (phase == Phase::Pressed) releaseAt = simTime + kPressToLaunch + chargeTime;
             return;
         }
         case Phase::Pressed: {
@@ -218,7 +228,8 @@ void AutoplayBot::SteerHoldCursor(const Game::BowLauncherHold& hold, const glm::
 void AutoplayBot::StepHoldAiming(Game::BowLauncherHold& hold, int frame, double simTime, Engine::ScriptedInput& input) {
     // A camera-locked bow follows the cursor through the camera's smoothing and then corrects
     // onto what the camera sees, so the shot is judged from where the bow points now, once it
-    // has stopped turning.
+    // has stopped turning. Each aim is meant for a release at `releaseAt`, so that aiming again
+    // while the bow turns keeps pointing at the same meeting point with a moving target.
     const glm::vec3 forward = hold.launchPoint ? hold.launchPoint->forward() : glm::vec3(0.0f, 0.0f, 1.0f);
     const bool settled = ++framesSinceSteer >= 2 &&
                          glm::degrees(std::acos(std::clamp(glm::dot(forward, lastForward), -1.0f, 1.0f))) < kSettledDegrees;
@@ -228,9 +239,11 @@ void AutoplayBot::StepHoldAiming(Game::BowLauncherHold& hold, int frame, double 
     const bool overdue = simTime - phaseStart > hold.maxChargeDuration + kHoldAimTimeout;
     if (!settled && !overdue) return;
 
-    if (!charging) {
+    if (!charging && simTime >= releaseAt) {
         std::optional<ShotPlan> present = planner.PredictPresentAim(*level, hold, chargedNow, simTime);
-        const bool aimedBlind = plan->blind && glm::dot(forward, plan->direction) > std::cos(glm::radians(0.5f));
+        // A blind shot at an enemy goes once it points there; one following a bullet waits for a hit.
+        const bool aimedBlind = plan->blind && !plan->atBullet &&
+                                glm::dot(forward, plan->direction) > std::cos(glm::radians(0.5f));
         if (present || aimedBlind || overdue) {
             if (present) plan = present;
             ReleasePointer(frame, input);
@@ -238,11 +251,15 @@ void AutoplayBot::StepHoldAiming(Game::BowLauncherHold& hold, int frame, double 
             phaseStart = simTime;
             return;
         }
+        releaseAt = simTime + kHoldReaim;
     }
-    // Aim again for an arrow leaving once the charge is full.
     const float chargeLeft =
         plan->charged ? std::max(0.0f, hold.fullChargeThreshold - hold.RawPullT()) * hold.maxChargeDuration : 0.0f;
-    if (auto fresh = planner.Plan(*level, hold, chargeLeft + kDragToLaunch, simTime, plan->blind)) {
+    const float launchDelay = std::max(chargeLeft, static_cast<float>(releaseAt - simTime)) + kDragToLaunch;
+    std::optional<ShotPlan> fresh = planner.Plan(*level, hold, launchDelay, simTime, plan->blind && !plan->atBullet);
+    if ((!fresh || !fresh->atBullet) && ShotPlanner::NextBulletArrival(*level))
+        fresh = planner.WatchFirstBullet(*level, hold, simTime);
+    if (fresh) {
         // Keep the charge already reached: a hold past the threshold can no longer shoot slowly.
         fresh->charged = fresh->charged || chargedNow;
         plan = fresh;

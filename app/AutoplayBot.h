@@ -52,6 +52,8 @@ private:
                    Engine::ScriptedInput& input);
     /// After a release: counts the shot once the arrow has left, then goes back to idle.
     void StepReleased(const Game::BowLauncher& bow, double simTime);
+    /// Presses at the drag origin to begin the current plan's shot.
+    void Press(const Game::BowLauncher& bow, int frame, double simTime, Engine::ScriptedInput& input);
     void ReleasePointer(int frame, Engine::ScriptedInput& input);
     /// Moves the pointer so that the hold bow's cursor turns the shot from where it points now
     /// to `wanted`.
@@ -75,6 +77,7 @@ private:
     double phaseStart = 0.0;         ///< sim time the phase began
     glm::vec3 lastForward{0.0f};     ///< the hold bow's launch direction at the previous frame
     int framesSinceSteer = 0;        ///< frames since the pointer last moved to aim a hold bow
+    double releaseAt = 0.0;          ///< sim time the hold bow's present aim is meant to be released
     double levelStart = 0.0;
     Engine::Ref<Game::Level> level;
     int shotsThisLevel = 0;

@@ -32,6 +32,7 @@ constexpr int kLayerArrow = 7;
 constexpr int kLayerArrowTip = 8;
 constexpr int kLayerEnemy = 13;
 constexpr int kLayerPlayerArea = 14;
+constexpr int kLayerVoxelUnit = 17;
 constexpr int kLayerVoxelDebris = 18;
 constexpr int kLayerCannonBullet = 19;
 constexpr int kLayerPlayer = 20;
@@ -290,7 +291,7 @@ int ShotPlanner::FirstHit(const Launch& launch, float launchDelay, float& hitTim
     return -1;
 }
 
-bool ShotPlanner::Obstructed(const Launch& launch, float flightTime) const {
+bool ShotPlanner::Obstructed(const Launch& launch, float flightTime, Engine::LayerMaskBits mask) const {
     glm::vec3 position = launch.origin;
     glm::vec3 velocity = launch.rotation * glm::vec3(0.0f, 0.0f, 1.0f) * launch.speed;
     const glm::vec3 tip = launch.rotation * tipOffset;
@@ -305,7 +306,7 @@ bool ShotPlanner::Obstructed(const Launch& launch, float flightTime) const {
         if (t + fixedDt > flightTime) length *= (flightTime - t) / fixedDt;
         Engine::RaycastHit hit;
         if (length > 1e-5f && Engine::Physics::SphereCast(previousTip, sweepRadius * 0.5f, segment / glm::length(segment),
-                                                          hit, length, sceneryMask,
+                                                          hit, length, mask,
                                                           Engine::QueryTriggerInteraction::Ignore)) {
                     return true;
         }
@@ -335,13 +336,41 @@ std::optional<ShotPlan> ShotPlanner::Predict(const Launch& launch, float launchD
     if (hit < 0) return std::nullopt;
     const Target& struck = targets[static_cast<std::size_t>(hit)];
     if (struck.blocker) return std::nullopt;
-    if (checkObstruction && Obstructed(launch, hitTime)) return std::nullopt;
+    if (checkObstruction && Obstructed(launch, hitTime, ObstructionMask(struck.bullet))) return std::nullopt;
     ShotPlan plan;
     plan.target = struck.key;
     plan.atBullet = struck.bullet;
     plan.flightTime = hitTime;
     plan.direction = launch.rotation * glm::vec3(0.0f, 0.0f, 1.0f);
     plan.score = struck.value;
+    return plan;
+}
+
+float ShotPlanner::LowArcElevation(const glm::vec3& to, float speed) const {
+    const float x = glm::length(glm::vec2(to.x, to.z)), y = to.y, g = std::max(-gravity.y, 1e-3f);
+    const float root = speed * speed * speed * speed - g * (g * x * x + 2.0f * y * speed * speed);
+    if (root < 0.0f || x <= 1e-3f) return Elevation(to);  // out of reach: straight at it
+    return glm::degrees(std::atan((speed * speed - std::sqrt(root)) / (g * x)));
+}
+
+Engine::LayerMaskBits ShotPlanner::ObstructionMask(bool atBullet) const {
+    // An arrow breaks through a wall of single bricks but is thrown off its line doing so: an
+    // enemy behind one is still worth the shot, a bullet needs a clear line.
+    return atBullet ? sceneryMask | (1 << kLayerVoxelUnit) : sceneryMask;
+}
+
+std::optional<ShotPlan> ShotPlanner::WatchFirstBullet(const Game::Level& level, const Game::BowLauncher& bow, double now) {
+    if (!bow.launchPoint) return std::nullopt;
+    Prepare(level, bow, now);
+    const Target* first = nullptr;
+    for (const Target& target : targets)
+        if (target.bullet && (!first || target.value > first->value)) first = &target;
+    if (!first) return std::nullopt;
+    ShotPlan plan;
+    plan.blind = true;
+    plan.atBullet = true;
+    const glm::vec3 to = first->center - bow.launchPoint->position();
+    plan.direction = DirectionOf(Heading(to), LowArcElevation(to, bow.maxLaunchSpeed));
     return plan;
 }
 
@@ -404,13 +433,7 @@ std::optional<ShotPlan> ShotPlanner::Plan(const Game::Level& level, const Game::
             base.charged = charged;
             if (hold) {
                 base.yaw = WrapDegrees(Heading(to) - holdHeading);
-                // The low ballistic arc through the aim point.
-                const float x = glm::length(glm::vec2(to.x, to.z)), y = to.y, g = std::max(-gravity.y, 1e-3f);
-                const float root = speed * speed * speed * speed - g * (g * x * x + 2.0f * y * speed * speed);
-                const float angle = root >= 0.0f && x > 1e-3f
-                                        ? glm::degrees(std::atan((speed * speed - std::sqrt(root)) / (g * x)))
-                                        : Elevation(to);
-                base.elevation = angle - holdElevation;
+                base.elevation = LowArcElevation(to, speed) - holdElevation;
                 if (std::abs(base.yaw) > hold->maxAimAngle || std::abs(base.elevation) > hold->maxPitchAngle) continue;
             } else {
                 base.yaw = WrapDegrees(Heading(to) - straightHeading);
@@ -433,7 +456,7 @@ std::optional<ShotPlan> ShotPlanner::Plan(const Game::Level& level, const Game::
     int checked = 0;
     for (const ShotPlan& plan : candidates) {
         if (++checked > 12) break;
-        if (!Obstructed(launchFor(plan), plan.flightTime)) return plan;
+        if (!Obstructed(launchFor(plan), plan.flightTime, ObstructionMask(plan.atBullet))) return plan;
     }
 
     if (!allowBlind) return std::nullopt;

@@ -31,7 +31,9 @@ struct ShotPlan {
     glm::vec3 direction{0.0f, 0.0f, 1.0f};  ///< the launch direction the plan was checked with, world
     float flightTime = 0.0f; ///< seconds from the launch to the predicted hit
     bool atBullet = false;   ///< the shot is meant to bring down a cannon bullet
-    bool blind = false;      ///< no hit is predicted; the shot is aimed at the nearest enemy anyway
+    /// No hit is predicted: the shot is aimed at the nearest enemy anyway, or, with `atBullet`,
+    /// at a bullet to be followed until a hit is predicted.
+    bool blind = false;
     Engine::Ref<Engine::Component> target;  ///< the body part's collider or the voxel part meant to be hit
     float score = 0.0f;
 };
@@ -52,6 +54,9 @@ public:
     /// returned when no hit is predicted.
     std::optional<ShotPlan> Plan(const Game::Level& level, const Game::BowLauncher& bow, float launchDelay, double now,
                                  bool allowBlind);
+    /// A plan that only points at the cannon bullet landing first (`blind` and `atBullet`), for a
+    /// hold bow to charge while no hit on it is predicted yet; none without a bullet.
+    std::optional<ShotPlan> WatchFirstBullet(const Game::Level& level, const Game::BowLauncher& bow, double now);
     /// What an arrow leaving the bow's launch point as it stands now would hit (`charged`: at the
     /// full speed), as a plan for that target; none when it would hit nothing worth an arrow.
     std::optional<ShotPlan> PredictPresentAim(const Game::Level& level, const Game::BowLauncher& bow, bool charged,
@@ -83,7 +88,12 @@ private:
     /// The first target the swept tip meets, its flight time in `hitTime`; -1 when none.
     int FirstHit(const Launch& launch, float launchDelay, float& hitTime) const;
     /// Whether scenery stops the flight of `launch` before `flightTime`.
-    bool Obstructed(const Launch& launch, float flightTime) const;
+    bool Obstructed(const Launch& launch, float flightTime, Engine::LayerMaskBits mask) const;
+    /// Elevation of the lower arc at `speed` through the point `to` away, degrees; straight at
+    /// it when out of reach.
+    float LowArcElevation(const glm::vec3& to, float speed) const;
+    /// What stops a shot at a bullet (`atBullet`) or at an enemy.
+    Engine::LayerMaskBits ObstructionMask(bool atBullet) const;
     int PendingHits(const Engine::Component* target) const;
 
     std::vector<Target> targets;
