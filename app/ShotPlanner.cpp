@@ -1,6 +1,7 @@
 #include "app/ShotPlanner.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "app/AimAngles.h"
@@ -24,12 +25,14 @@
 #include "game/ragdoll/RagdollHealth.h"
 #include "game/voxels/VoxelDebris.h"
 #include "game/voxels/VoxelPart.h"
+#include "game/voxels/VoxelReflect.h"
 
 namespace Brakefin {
 
 namespace {
 constexpr int kLayerArrow = 7;
 constexpr int kLayerArrowTip = 8;
+constexpr int kLayerReflect = 9;
 constexpr int kLayerEnemy = 13;
 constexpr int kLayerPlayerArea = 14;
 constexpr int kLayerVoxelUnit = 17;
@@ -291,7 +294,16 @@ int ShotPlanner::FirstHit(const Launch& launch, float launchDelay, float& hitTim
     return -1;
 }
 
-bool ShotPlanner::Obstructed(const Launch& launch, float flightTime, Engine::LayerMaskBits mask) const {
+bool ShotPlanner::StopsShot(const Engine::Collider& collider, bool atBullet) {
+    // An arrow breaks through a wall of single bricks but is thrown off its line doing so: an
+    // enemy behind one is still worth the shot, a bullet needs a clear line. Mirrors send it back.
+    if (collider.gameObject()->layer() != kLayerVoxelUnit) return true;
+    return atBullet || collider.gameObject()->GetComponent<Game::VoxelReflect>() != nullptr;
+}
+
+bool ShotPlanner::Obstructed(const Launch& launch, float flightTime, bool atBullet) const {
+    const Engine::LayerMaskBits mask = sceneryMask | (1 << kLayerReflect) | (1 << kLayerVoxelUnit);
+    std::array<Engine::RaycastHit, 8> hits;
     glm::vec3 position = launch.origin;
     glm::vec3 velocity = launch.rotation * glm::vec3(0.0f, 0.0f, 1.0f) * launch.speed;
     const glm::vec3 tip = launch.rotation * tipOffset;
@@ -300,14 +312,16 @@ bool ShotPlanner::Obstructed(const Launch& launch, float flightTime, Engine::Lay
         velocity += gravity * fixedDt;
         position += velocity * fixedDt;
         const glm::vec3 tipNow = position + tip;
-        glm::vec3 segment = tipNow - previousTip;
+        const glm::vec3 segment = tipNow - previousTip;
         float length = glm::length(segment);
         // The last segment only up to the predicted hit.
         if (t + fixedDt > flightTime) length *= (flightTime - t) / fixedDt;
-        Engine::RaycastHit hit;
-        if (length > 1e-5f && Engine::Physics::SphereCast(previousTip, sweepRadius * 0.5f, segment / glm::length(segment),
-                                                          hit, length, mask,
-                                                          Engine::QueryTriggerInteraction::Ignore)) {
+        if (length > 1e-5f) {
+            const int count = Engine::Physics::SphereCastNonAlloc(previousTip, sweepRadius * 0.5f, glm::normalize(segment),
+                                                                  hits, length, mask,
+                                                                  Engine::QueryTriggerInteraction::Ignore);
+            for (int i = 0; i < count; ++i)
+                if (hits[static_cast<std::size_t>(i)].collider && StopsShot(*hits[static_cast<std::size_t>(i)].collider, atBullet))
                     return true;
         }
         previousTip = tipNow;
@@ -336,7 +350,7 @@ std::optional<ShotPlan> ShotPlanner::Predict(const Launch& launch, float launchD
     if (hit < 0) return std::nullopt;
     const Target& struck = targets[static_cast<std::size_t>(hit)];
     if (struck.blocker) return std::nullopt;
-    if (checkObstruction && Obstructed(launch, hitTime, ObstructionMask(struck.bullet))) return std::nullopt;
+    if (checkObstruction && Obstructed(launch, hitTime, struck.bullet)) return std::nullopt;
     ShotPlan plan;
     plan.target = struck.key;
     plan.atBullet = struck.bullet;
@@ -351,12 +365,6 @@ float ShotPlanner::LowArcElevation(const glm::vec3& to, float speed) const {
     const float root = speed * speed * speed * speed - g * (g * x * x + 2.0f * y * speed * speed);
     if (root < 0.0f || x <= 1e-3f) return Elevation(to);  // out of reach: straight at it
     return glm::degrees(std::atan((speed * speed - std::sqrt(root)) / (g * x)));
-}
-
-Engine::LayerMaskBits ShotPlanner::ObstructionMask(bool atBullet) const {
-    // An arrow breaks through a wall of single bricks but is thrown off its line doing so: an
-    // enemy behind one is still worth the shot, a bullet needs a clear line.
-    return atBullet ? sceneryMask | (1 << kLayerVoxelUnit) : sceneryMask;
 }
 
 std::optional<ShotPlan> ShotPlanner::WatchFirstBullet(const Game::Level& level, const Game::BowLauncher& bow, double now) {
@@ -456,7 +464,7 @@ std::optional<ShotPlan> ShotPlanner::Plan(const Game::Level& level, const Game::
     int checked = 0;
     for (const ShotPlan& plan : candidates) {
         if (++checked > 12) break;
-        if (!Obstructed(launchFor(plan), plan.flightTime, ObstructionMask(plan.atBullet))) return plan;
+        if (!Obstructed(launchFor(plan), plan.flightTime, plan.atBullet)) return plan;
     }
 
     if (!allowBlind) return std::nullopt;

@@ -87,13 +87,13 @@ private:
     std::optional<ShotPlan> Predict(const Launch& launch, float launchDelay, bool checkObstruction) const;
     /// The first target the swept tip meets, its flight time in `hitTime`; -1 when none.
     int FirstHit(const Launch& launch, float launchDelay, float& hitTime) const;
-    /// Whether scenery stops the flight of `launch` before `flightTime`.
-    bool Obstructed(const Launch& launch, float flightTime, Engine::LayerMaskBits mask) const;
+    /// Whether scenery stops the flight of `launch` before `flightTime`; a shot at a bullet
+    /// (`atBullet`) is also stopped by brick walls.
+    bool Obstructed(const Launch& launch, float flightTime, bool atBullet) const;
+    static bool StopsShot(const Engine::Collider& collider, bool atBullet);
     /// Elevation of the lower arc at `speed` through the point `to` away, degrees; straight at
     /// it when out of reach.
     float LowArcElevation(const glm::vec3& to, float speed) const;
-    /// What stops a shot at a bullet (`atBullet`) or at an enemy.
-    Engine::LayerMaskBits ObstructionMask(bool atBullet) const;
     int PendingHits(const Engine::Component* target) const;
 
     std::vector<Target> targets;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -82,9 +83,11 @@ std::vector<std::string> ShippedTableLevels() {
     return table["levelNames"].get<std::vector<std::string>>();
 }
 
-TEST_P(AutoplayLevel, ClearsWithinBoundedShotsAndTime) {
+/// The bot plays the level at `levelIndex` of a fresh install saved there, with the hold bow in
+/// `cameraBowMode`, and clears it within the bounds.
+void ExpectBotClearsLevel(int levelIndex, int cameraBowMode) {
     DataFolder folder;
-    folder.StoreProgress(GetParam());
+    folder.StoreProgress(levelIndex, cameraBowMode);
     GameSession session(folder);
     ASSERT_TRUE(session.Ready());
     Brakefin::AutoplayRun run(session.app, *session.world, *session.main, Options(1));
@@ -102,7 +105,7 @@ TEST_P(AutoplayLevel, ClearsWithinBoundedShotsAndTime) {
     EXPECT_LE(result.shots, kMaxShotsPerEnemy * enemies) << Brakefin::AutoplayRun::ResultLine(result);
     EXPECT_LE(result.seconds, kMaxSecondsPerLevel) << Brakefin::AutoplayRun::ResultLine(result);
     // The run ends after the clear was presented and the next index stored.
-    EXPECT_EQ(session.main->GetUserData().LevelIndex(), GetParam() + 1);
+    EXPECT_EQ(session.main->GetUserData().LevelIndex(), levelIndex + 1);
 
     int starts = 0, ends = 0, fails = 0;
     ExpectLevelEventShapes(folder, starts, ends, fails);
@@ -111,10 +114,42 @@ TEST_P(AutoplayLevel, ClearsWithinBoundedShotsAndTime) {
     EXPECT_EQ(fails, 0);
 }
 
+TEST_P(AutoplayLevel, ClearsWithinBoundedShotsAndTime) { ExpectBotClearsLevel(GetParam(), 0); }
+
 INSTANTIATE_TEST_SUITE_P(Table13a, AutoplayLevel,
                          ::testing::Range(0, static_cast<int>(ShippedTableLevels().size())),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return ShippedTableLevels()[static_cast<std::size_t>(info.param)];
+                         });
+
+/// Indices of the shipped table's levels that play with the aim camera.
+std::vector<int> AimCameraLevelIndices() {
+    std::vector<int> indices;
+    const std::vector<std::string> names = ShippedTableLevels();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::ifstream file(BRAKEFIN_SOURCE_DIR "/content/Levels/" + names[i] + ".json");
+        const auto level = nlohmann::json::parse(file, nullptr, /*allow_exceptions=*/false);
+        if (!level.is_object()) continue;
+        for (const auto& component : level.value("components", nlohmann::json::array()))
+            if (component.value("type", "") == "Level" && component.value("useAimCamera", false))
+                indices.push_back(static_cast<int>(i));
+    }
+    return indices;
+}
+
+// The camera-locked forms of the hold bow (the camera turns with the cursor and carries the bow
+// in its vertical or horizontal pose) on every aim-camera level.
+class AutoplayCameraLockedLevel : public ::testing::TestWithParam<std::tuple<int, int>> {};
+
+TEST_P(AutoplayCameraLockedLevel, ClearsWithinBoundedShotsAndTime) {
+    ExpectBotClearsLevel(std::get<0>(GetParam()), std::get<1>(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table13a, AutoplayCameraLockedLevel,
+                         ::testing::Combine(::testing::ValuesIn(AimCameraLevelIndices()), ::testing::Values(1, 2)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
+                             return ShippedTableLevels()[static_cast<std::size_t>(std::get<0>(info.param))] +
+                                    "_CameraBowMode" + std::to_string(std::get<1>(info.param));
                          });
 
 TEST(AutoplayProgress, ARestartInTheSameDataFolderContinuesAtTheSavedLevel) {

@@ -49,12 +49,14 @@ public:
     const std::filesystem::path& Path() const { return path; }
 
     /// Stores a save record as an earlier run would have: the "13_a" table, the plain drag bow
-    /// and reticle variants, and the progress at `levelIndex`.
-    void StoreProgress(int levelIndex) const {
+    /// and reticle variants (the hold bow's camera mode `cameraBowMode`), and the progress at
+    /// `levelIndex`.
+    void StoreProgress(int levelIndex, int cameraBowMode = 0) const {
         Engine::KeyValueStore store(path);
         Norvik::HyperCasual::SaveData record;
         record.testGroupAssigned = true;
-        record.testGroupValues = {"LevelTable_13_a", "CameraBowMode_0", "LevelNumberMode_0", "ReticleMode_0"};
+        record.testGroupValues = {"LevelTable_13_a", "CameraBowMode_" + std::to_string(cameraBowMode), "LevelNumberMode_0",
+                                  "ReticleMode_0"};
         Game::UserData progress;
         progress.SetLevelIndex(levelIndex);
         record.userData = Engine::Records::ToJson(progress).dump();
