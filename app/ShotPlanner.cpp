@@ -226,6 +226,21 @@ void ShotPlanner::CollectRagdollTargets(const Game::Level& level, const std::vec
             target.value = 10.0f + (part->disconnectsAll ? 6.0f : 0.0f) + (hpLeft == 1 ? 1.0f : 0.0f) + ownerBonus;
             targets.push_back(std::move(target));
         }
+        // Colliders that are neither body parts nor voxels (the feet) still stop an arrow.
+        for (Engine::Collider* collider : enemy->gameObject()->GetComponentsInChildren<Engine::Collider>()) {
+            if (!collider->enabled() || collider->isTrigger()) continue;
+            Engine::GameObject* owner = collider->gameObject();
+            if (owner->GetComponent<Game::BodyPartHp>() || owner->GetComponent<Game::VoxelDebris>()) continue;
+            Target target;
+            target.key = collider;
+            target.colliders = {collider};
+            target.center = collider->bounds().center;
+            target.reach = glm::length(collider->bounds().extents);
+            if (auto* body = collider->attachedRigidbody()) target.motion.velocity = body->velocity();
+            target.motion.current = target.center;
+            target.blocker = true;
+            targets.push_back(std::move(target));
+        }
         // A voxel body has no hit points per bone: each voxel part collapses after so many
         // broken voxels. One target per part, touched where any of its intact voxels is.
         for (Game::VoxelPart* part : enemy->gameObject()->GetComponentsInChildren<Game::VoxelPart>()) {

@@ -82,7 +82,10 @@ TEST(EnemyTemplates, EveryKindIsAJointedHumanoidOnTheEnemyLayerWithItsPartsWired
         auto parts = e.root->GetComponentsInChildren<Game::BodyPartHp>(true);
         EXPECT_EQ(parts.size(), 11u) << "every bone is a body part";
         for (Game::BodyPartHp* part : parts) {
-            EXPECT_EQ(part->disconnectsAll, part->gameObject()->name == "Head") << part->gameObject()->name;
+            // Losing the head, the trunk or a leg leaves a body that cannot stand again, so those
+            // parts end the enemy; an arm can go.
+            const bool arm = part->gameObject()->name.find("Arm") != std::string::npos;
+            EXPECT_EQ(part->disconnectsAll, !arm) << part->gameObject()->name;
             EXPECT_GT(part->CurrentHp(), 0);
             EXPECT_NE(part->GetEyePupilOrbit(), nullptr) << "hits on " << part->gameObject()->name << " spin the eyes";
             EXPECT_NE(part->ChildRenderer(), nullptr) << part->gameObject()->name;

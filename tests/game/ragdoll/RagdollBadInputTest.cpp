@@ -126,13 +126,15 @@ std::vector<Case> Cases() {
         {"body parts without settings", "StandingEnemy",
          [](Json& t) { ForEachComponent(t, "BodyPartHp", [](Json& part) { part["settings"] = nullptr; }); }, nullptr,
          [](Enemy& e) {
-             Game::BodyPartHp* chest = PartNamed(e, "Chest");
-             ASSERT_NE(chest, nullptr);
-             chest->ReceiveHit(e.chest->position(), 10.0f, {0.0f, 0.0f, 1.0f}, e.chest, false);
+             Game::BodyPartHp* arm = PartNamed(e, "UpperArmL");
+             ASSERT_NE(arm, nullptr);
+             Engine::RigidBody* bone = e.Bone("Hips/Chest/UpperArmL");
+             ASSERT_NE(bone, nullptr);
+             arm->ReceiveHit(bone->position(), 10.0f, {0.0f, 0.0f, 1.0f}, bone, false);
          },
          {},
          [](const Enemy& e) {
-             EXPECT_FALSE(PartNamed(e, "Chest")->IsAlive()) << "one hit point: the first hit cuts it off";
+             EXPECT_FALSE(PartNamed(e, "UpperArmL")->IsAlive()) << "one hit point: the first hit cuts it off";
              EXPECT_TRUE(PartNamed(e, "Hips")->IsAlive());
          }},
         {"missing optional bones and feet", "WalkingEnemy",
