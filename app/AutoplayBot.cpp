@@ -212,8 +212,9 @@ void AutoplayBot::SteerHoldCursor(const Game::BowLauncherHold& hold, const glm::
     // The cursor turns the shot by its angle limits: yaw by x, elevation by y.
     const float yawSign = hold.invertPitch ? -1.0f : 1.0f;
     const float upSign = hold.invertAim ? -1.0f : 1.0f;
-    const glm::vec2 turn{hold.maxAimAngle > 0.0f ? yawSign * WrapDegrees(Heading(wanted) - Heading(now)) / hold.maxAimAngle : 0.0f,
-                         hold.maxPitchAngle > 0.0f ? upSign * (Elevation(wanted) - Elevation(now)) / hold.maxPitchAngle : 0.0f};
+    const float yaw = WrapDegrees(Heading(wanted) - Heading(now)), up = Elevation(wanted) - Elevation(now);
+    const glm::vec2 turn{hold.maxAimAngle > 0.0f ? yawSign * yaw / hold.maxAimAngle : 0.0f,
+                         hold.maxPitchAngle > 0.0f ? upSign * up / hold.maxPitchAngle : 0.0f};
     const glm::vec2 cursor = glm::clamp(hold.AimCursor() + turn, glm::vec2(-1.0f), glm::vec2(1.0f));
     const glm::vec2 delta = cursor - hold.AimCursor();
     // The finger's travel moves the cursor; vertical travel counts scaled by the angle ratio.
@@ -231,8 +232,8 @@ void AutoplayBot::StepHoldAiming(Game::BowLauncherHold& hold, int frame, double 
     // has stopped turning. Each aim is meant for a release at `releaseAt`, so that aiming again
     // while the bow turns keeps pointing at the same meeting point with a moving target.
     const glm::vec3 forward = hold.launchPoint ? hold.launchPoint->forward() : glm::vec3(0.0f, 0.0f, 1.0f);
-    const bool settled = ++framesSinceSteer >= 2 &&
-                         glm::degrees(std::acos(std::clamp(glm::dot(forward, lastForward), -1.0f, 1.0f))) < kSettledDegrees;
+    const float turned = glm::degrees(std::acos(std::clamp(glm::dot(forward, lastForward), -1.0f, 1.0f)));
+    const bool settled = ++framesSinceSteer >= 2 && turned < kSettledDegrees;
     lastForward = forward;
     const bool chargedNow = hold.RawPullT() >= hold.fullChargeThreshold;
     const bool charging = plan->charged && hold.RawPullT() < std::min(1.0f, hold.fullChargeThreshold + 0.05f);

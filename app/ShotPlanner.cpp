@@ -335,9 +335,10 @@ bool ShotPlanner::Obstructed(const Launch& launch, float flightTime, bool atBull
             const int count = Engine::Physics::SphereCastNonAlloc(previousTip, sweepRadius * 0.5f, glm::normalize(segment),
                                                                   hits, length, mask,
                                                                   Engine::QueryTriggerInteraction::Ignore);
-            for (int i = 0; i < count; ++i)
-                if (hits[static_cast<std::size_t>(i)].collider && StopsShot(*hits[static_cast<std::size_t>(i)].collider, atBullet))
-                    return true;
+            for (int i = 0; i < count; ++i) {
+                const Engine::Collider* struck = hits[static_cast<std::size_t>(i)].collider;
+                if (struck && StopsShot(*struck, atBullet)) return true;
+            }
         }
         previousTip = tipNow;
     }

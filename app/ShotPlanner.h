@@ -90,6 +90,7 @@ private:
     /// Whether scenery stops the flight of `launch` before `flightTime`; a shot at a bullet
     /// (`atBullet`) is also stopped by brick walls.
     bool Obstructed(const Launch& launch, float flightTime, bool atBullet) const;
+    /// Whether scenery `collider`, met on the way, ends a shot (at a bullet: `atBullet`).
     static bool StopsShot(const Engine::Collider& collider, bool atBullet);
     /// Elevation of the lower arc at `speed` through the point `to` away, degrees; straight at
     /// it when out of reach.
