@@ -1,7 +1,8 @@
 // The heaviest level of the shipped "13_a" table played by the autoplay bot at a fixed 60 Hz frame
 // time, headless (or offscreen with --offscreen, which adds the render submission). Prints the
 // mean and 99th-percentile cost of the App's frame (physics steps, game logic and, offscreen,
-// rendering), the bot's own decision time apart, and the process's peak resident memory.
+// rendering), each of those parts on its own, the bot's decision time apart, and the process's peak
+// resident memory.
 // Targets: mean < 4 ms and p99 < 8 ms headless; peak < 200 MB.
 //
 //   ScenarioBench [--offscreen] [--seconds S] [--seed N]
@@ -157,12 +158,16 @@ int main(int argc, char** argv) {
         options.maxLevelSeconds = seconds + 10.0;
         options.maxFailsInARow = 1000;
         Brakefin::AutoplayRun run(app, world, *main, options);
-        std::vector<double> frameCosts, botCosts;
+        std::vector<double> frameCosts, botCosts, simulationCosts, logicCosts, renderCosts;
         run.Run(nullptr, [&](const Brakefin::AutoplayRun& r) {
             // The first frames load the scene and the level; they are not the steady state.
             if (r.Frames() > 2) {
                 frameCosts.push_back(r.LastFrameCost() * 1000.0);
                 botCosts.push_back(r.LastBotCost() * 1000.0);
+                const Engine::FrameTimings& timings = world.LastFrameTimings();
+                simulationCosts.push_back(timings.simulation * 1000.0);
+                logicCosts.push_back(timings.logic * 1000.0);
+                renderCosts.push_back(timings.render * 1000.0);
             }
             return r.SimulatedSeconds() < seconds;
         });
@@ -177,6 +182,13 @@ int main(int argc, char** argv) {
             std::printf("  %s\n", Brakefin::AutoplayRun::ResultLine(result).c_str());
         std::printf("  frame (physics + game logic%s): mean %.3f ms, p99 %.3f ms, max %.3f ms\n",
                     offscreen ? " + render" : "", frame.mean, frame.p99, frame.max);
+        const auto part = [](const char* name, const std::vector<double>& costs) {
+            const Stats stats = Summarise(costs);
+            std::printf("    %-27s mean %.3f ms, p99 %.3f ms, max %.3f ms\n", name, stats.mean, stats.p99, stats.max);
+        };
+        part("physics steps:", simulationCosts);
+        part("game logic:", logicCosts);
+        if (offscreen) part("render submission:", renderCosts);
         std::printf("  bot decision:                  mean %.3f ms, p99 %.3f ms, max %.3f ms\n", bot.mean, bot.p99,
                     bot.max);
         std::printf("  peak resident memory: %.1f MB\n", peak);

@@ -1,6 +1,7 @@
 #include "engine/core/World.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/core/HierarchyChanges.h"
 #include "engine/core/Log.h"
@@ -10,6 +11,10 @@ namespace Engine {
 
 namespace {
 World* currentWorld = nullptr;
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 /// Every live world in order of construction; the last is current again when the current ends.
 std::vector<World*>& LiveWorlds() {
@@ -285,7 +290,9 @@ void World::RunPhysicsSteps() {
         clock.inFixedTimeStep = true;
         CallHook(Component::kFixedUpdateHook);
         // By index: a stage may install a system (the first tween made in a contact report).
+        const auto simulateStart = std::chrono::steady_clock::now();
         for (std::size_t i = 0; i < systems.size(); ++i) systems[i].second->Simulate(clock.fixedDeltaTime);
+        timings.simulation += SecondsSince(simulateStart);
         clock.inFixedTimeStep = false;
         FlushDestroys();
     }
@@ -304,6 +311,8 @@ void World::Frame(float elapsedSeconds) {
     clock.time += clock.deltaTime;
     clock.frameCount += 1;
 
+    timings = {};
+    const auto frameStart = std::chrono::steady_clock::now();
     RunPhysicsSteps();
     for (std::size_t i = 0; i < systems.size(); ++i) systems[i].second->ProcessInput();
     CallHook(Component::kUpdateHook);
@@ -311,8 +320,12 @@ void World::Frame(float elapsedSeconds) {
     for (std::size_t i = 0; i < systems.size(); ++i) systems[i].second->Animate(clock.deltaTime, clock.unscaledDeltaTime);
     CallHook(Component::kLateUpdateHook);
     FlushDestroys();
-    if (!headless)
+    timings.logic = SecondsSince(frameStart) - timings.simulation;
+    if (!headless) {
+        const auto renderStart = std::chrono::steady_clock::now();
         for (std::size_t i = 0; i < systems.size(); ++i) systems[i].second->Render();
+        timings.render = SecondsSince(renderStart);
+    }
 
     if (destroyedComponentSlots > components.size() / 2) {
         components.erase(std::remove(components.begin(), components.end(), nullptr), components.end());

@@ -56,6 +56,13 @@ struct Clock {
 ///  6. systems' Animate (tweens);
 ///  7. components' LateUpdate, then pending destroys;
 ///  8. systems' Render, unless headless.
+/// Where the last frame's wall-clock time went, seconds.
+struct FrameTimings {
+    double simulation = 0.0;  ///< systems' Simulate in the physics steps: the physics engine and its reports
+    double logic = 0.0;       ///< components' hooks, input, routines, animation and destroys
+    double render = 0.0;      ///< systems' Render
+};
+
 /// Constructing a world makes it the current one until it is destroyed (then the most recent
 /// world still alive is current again); during its Frame and its destruction a world is current.
 class World {
@@ -71,6 +78,8 @@ public:
 
     /// Runs one frame of `elapsedSeconds` of real time.
     void Frame(float elapsedSeconds);
+    /// How long the parts of the last Frame took.
+    const FrameTimings& LastFrameTimings() const { return timings; }
     bool headless = true;
 
     Clock clock;
@@ -133,6 +142,7 @@ private:
     std::vector<std::pair<std::type_index, std::unique_ptr<WorldSystem>>> systems;
     std::unique_ptr<RoutineScheduler> routines;
     double fixedAccumulator = 0.0;
+    FrameTimings timings;
 };
 
 /// Free functions on the current world, in the spirit of a scripting API.
