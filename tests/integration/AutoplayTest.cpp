@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <string>
 #include <tuple>
@@ -150,6 +151,28 @@ INSTANTIATE_TEST_SUITE_P(Table13a, AutoplayCameraLockedLevel,
                          [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
                              return ShippedTableLevels()[static_cast<std::size_t>(std::get<0>(info.param))] +
                                     "_CameraBowMode" + std::to_string(std::get<1>(info.param));
+                         });
+
+// Other seeds draw other A/B groups (the camera bow mode among them) and other staggers and
+// debris; a fresh install still gets through the whole table, every attempt cleared.
+class AutoplayWholeTable : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(AutoplayWholeTable, AFreshInstallClearsEveryLevel) {
+    DataFolder folder;
+    GameSession session(folder, GetParam());
+    ASSERT_TRUE(session.Ready());
+    const int levels = static_cast<int>(ShippedTableLevels().size());
+    Brakefin::AutoplayRun run(session.app, *session.world, *session.main, Options(levels));
+    ASSERT_TRUE(run.Run()) << run.Error();
+    ASSERT_EQ(static_cast<int>(run.Results().size()), levels);
+    for (const Brakefin::AutoplayLevelResult& result : run.Results())
+        EXPECT_TRUE(result.cleared) << Brakefin::AutoplayRun::ResultLine(result);
+    EXPECT_EQ(session.main->GetUserData().LevelIndex(), levels);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, AutoplayWholeTable, ::testing::Values(2u, 3u),
+                         [](const ::testing::TestParamInfo<std::uint32_t>& info) {
+                             return "Seed" + std::to_string(info.param);
                          });
 
 TEST(AutoplayProgress, ARestartInTheSameDataFolderContinuesAtTheSavedLevel) {
