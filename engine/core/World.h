@@ -46,6 +46,13 @@ struct Clock {
     bool inFixedTimeStep = false;
 };
 
+/// Where the last frame's wall-clock time went, seconds.
+struct FrameTimings {
+    double simulation = 0.0;  ///< systems' Simulate in the physics steps: the physics engine and its reports
+    double logic = 0.0;       ///< components' hooks, input, routines, animation and destroys
+    double render = 0.0;      ///< systems' Render
+};
+
 /// Owns every game object and runs the frame:
 ///  1. time: deltaTime = min(elapsed, maximumDeltaTime) * timeScale, frameCount += 1;
 ///  2. physics steps while the accumulator holds fixedDeltaTime: components' FixedUpdate
@@ -56,13 +63,7 @@ struct Clock {
 ///  6. systems' Animate (tweens);
 ///  7. components' LateUpdate, then pending destroys;
 ///  8. systems' Render, unless headless.
-/// Where the last frame's wall-clock time went, seconds.
-struct FrameTimings {
-    double simulation = 0.0;  ///< systems' Simulate in the physics steps: the physics engine and its reports
-    double logic = 0.0;       ///< components' hooks, input, routines, animation and destroys
-    double render = 0.0;      ///< systems' Render
-};
-
+///
 /// Constructing a world makes it the current one until it is destroyed (then the most recent
 /// world still alive is current again); during its Frame and its destruction a world is current.
 class World {
