@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/BodyBuild.h"
 #include "engine/physics/BulletMath.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/ContactTracker.h"
@@ -23,40 +24,9 @@ namespace {
 
 constexpr int kColliderTag = 0;  ///< btCollisionObject user index: the object is a collider's own
 constexpr int kBodyTag = 1;      ///< ... the object is a body's
-constexpr std::size_t kMaxPartsWithoutTree = 16;
-// Bullet multiplies the two frictions of a contact; each surface gets √0.6 so that two default
-// surfaces meet at 0.6, the usual default material.
-constexpr float kFriction = 0.7745967f;
-
 PhysicsSettings& ProjectStorage() {
     static PhysicsSettings settings;
     return settings;
-}
-
-glm::vec3 AbsoluteScale(const Transform* transform) {
-    glm::vec3 s = glm::abs(transform->lossyScale());
-    for (int i = 0; i < 3; ++i)
-        if (!(s[i] > 1e-6f) || !std::isfinite(s[i])) s[i] = 1e-6f;
-    return s;
-}
-
-struct Pose {
-    glm::vec3 position{0.0f};
-    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
-};
-
-Pose operator*(const Pose& a, const Pose& b) { return {a.position + a.rotation * b.position, a.rotation * b.rotation}; }
-Pose Inverse(const Pose& p) {
-    glm::quat inverse = glm::inverse(p.rotation);
-    return {inverse * -p.position, inverse};
-}
-btTransform ToBt(const Pose& p) { return BulletMath::ToBt(p.position, p.rotation); }
-Pose ToPose(const btTransform& t) { return {ToGlm(t.getOrigin()), glm::normalize(ToGlm(t.getRotation()))}; }
-
-Pose ObjectPose(const Transform* t) { return {t->position(), t->rotation()}; }
-Pose ColliderPose(const Transform* t, const glm::vec3& localCenter) {
-    glm::quat rotation = t->rotation();
-    return {t->position() + rotation * (localCenter * t->lossyScale()), rotation};
 }
 
 int Depth(const Transform* t) {
@@ -437,155 +407,115 @@ void PhysicsWorld::RefreshFilterMasks(RigidBody* body) {
 }
 
 void PhysicsWorld::RebuildBody(RigidBody* body) {
-    btRigidBody* native = body->native.get();
     if (body->IsMarkedForDestroy() || body->gameObject()->IsMarkedForDestroy()) {
-        // Going away with its object: only make sure nothing points at parts that leave first.
-        if (body->inWorld) dynamics->removeRigidBody(native);
-        body->inWorld = false;
-        for (Collider* part : body->parts) {
-            part->isPart = false;
-            part->attached = nullptr;
-            if (part->physics == this && !part->IsMarkedForDestroy()) MarkDirty(part);
-        }
-        body->parts.clear();
+        ReleaseParts(body);
         return;
     }
+    // Out of the world while it is rebuilt; a body that stays simulated keeps its motion.
+    btRigidBody* native = body->native.get();
     bool wasSimulated = body->inWorld && !body->kinematic && !body->heldStatic;
     btVector3 velocity = native->getLinearVelocity(), spin = native->getAngularVelocity();
     if (body->inWorld) dynamics->removeRigidBody(native);
     body->inWorld = false;
 
-    // Parts: the solid colliders whose nearest body this is, in hierarchy order.
+    BodyDescription description = DescribeBody(body);
+    BodyShape shape = BuildBodyShape(description);
+    ConfigureNativeBody(*native, description, shape, config.gravity);
+    StoreBuild(body, description, std::move(shape));
+    if (!(description.simulated && wasSimulated)) velocity = spin = btVector3(0.0f, 0.0f, 0.0f);
+    InsertBody(body, velocity, spin);
+}
+
+void PhysicsWorld::ReleaseParts(RigidBody* body) {
+    // Going away with its object: only make sure nothing points at parts that leave first.
+    if (body->inWorld) dynamics->removeRigidBody(body->native.get());
+    body->inWorld = false;
+    for (Collider* part : body->parts) {
+        part->isPart = false;
+        part->attached = nullptr;
+        if (part->physics == this && !part->IsMarkedForDestroy()) MarkDirty(part);
+    }
     body->parts.clear();
+}
+
+BodyDescription PhysicsWorld::DescribeBody(const RigidBody* body) const {
+    BodyDescription description;
     GameObject* self = body->gameObject();
+    description.object = ObjectPose(body->transform());
+    if (!IsFinite(description.object.position) || !IsFinite(description.object.rotation)) {
+        Log::Warning(self, "[Physics] '" + self->name + "' has a pose that is not finite; its body keeps its last pose");
+        description.object = ToPose(body->native->getWorldTransform()) *
+                             Inverse({body->principalPosition, body->principalRotation});
+    }
+
+    // Parts: the solid colliders whose nearest body this is, in hierarchy order.
+    std::vector<Collider*> found;
     self->VisitHierarchy([&](GameObject* o) {
         if (o != self)
             if (auto* nearer = o->GetComponent<RigidBody>(); nearer && nearer->physics == this) return false;
-        std::vector<Collider*> found;
+        found.clear();
         o->GetComponents(found);
-        for (Collider* c : found)
-            if (c->physics == this && c->isPart && c->attached == body) body->parts.push_back(c);
+        for (Collider* c : found) {
+            if (c->physics != this || !c->isPart || c->attached != body) continue;
+            glm::vec3 scale = AbsoluteScale(c->transform());
+            Pose frame = Inverse(description.object) * ColliderPose(c->transform(), c->LocalCenter());
+            description.parts.push_back({c, c->shape.get(), frame, c->Volume(scale)});
+            float inner = c->InnerRadius(scale);
+            if (inner > 0.0f)
+                description.ccdRadius = description.ccdRadius > 0.0f ? std::min(description.ccdRadius, inner) : inner;
+        }
         return true;
     }, true);
 
-    Pose object = ObjectPose(body->transform());
-    if (!IsFinite(object.position) || !IsFinite(object.rotation)) {
-        Log::Warning(self, "[Physics] '" + self->name + "' has a pose that is not finite; its body keeps its last pose");
-        object = ToPose(native->getWorldTransform()) * Inverse({body->principalPosition, body->principalRotation});
-    }
     // A body without solid colliders (none at all, or triggers only) still moves: it is a point
     // mass that touches nothing, as falling debris without a collider must be.
-    body->heldStatic = false;
-    if (!body->kinematic && !(body->bodyMass > 0.0f && std::isfinite(body->bodyMass))) {
+    bool heldStatic = !body->kinematic && !(body->bodyMass > 0.0f && std::isfinite(body->bodyMass));
+    if (heldStatic)
         Log::Warning(self, "[Physics] RigidBody on '" + self->name + "' has mass " + std::to_string(body->bodyMass) +
                                "; it is held in place as a static body until it gets a positive mass");
-        body->heldStatic = true;
-    }
-    bool simulated = !body->kinematic && !body->heldStatic;
-    float mass = simulated ? body->bodyMass : 0.0f;
+    description.simulated = !body->kinematic && !heldStatic;
+    description.mass = description.simulated ? body->bodyMass : 0.0f;
+    description.continuous = body->detectionMode != CollisionDetectionMode::Discrete && description.ccdRadius > 0.0f;
+    description.linearDrag = body->linearDrag;
+    description.angularDrag = body->angularDamping;
+    description.locks = body->motionLocks;
+    description.useGravity = body->gravityOn;
+    return description;
+}
 
-    std::vector<Pose> frames;
-    frames.reserve(body->parts.size());
-    float volume = 0.0f;
-    body->ccdRadius = 0.0f;
-    for (Collider* part : body->parts) {
-        Pose world = ColliderPose(part->transform(), part->LocalCenter());
-        Pose local = Inverse(object) * world;
-        part->partPosition = local.position;
-        part->partRotation = local.rotation;
-        part->syncedStamp = part->transform()->changeStamp();
-        frames.push_back(local);
-        glm::vec3 scale = AbsoluteScale(part->transform());
-        volume += part->Volume(scale);
-        float inner = part->InnerRadius(scale);
-        if (inner > 0.0f) body->ccdRadius = body->ccdRadius > 0.0f ? std::min(body->ccdRadius, inner) : inner;
+void PhysicsWorld::StoreBuild(RigidBody* body, const BodyDescription& description, BodyShape shape) {
+    body->parts.clear();
+    for (const BodyPartDescription& part : description.parts) {
+        Collider* c = part.collider;
+        c->partPosition = part.frame.position;
+        c->partRotation = part.frame.rotation;
+        c->syncedStamp = c->transform()->changeStamp();
+        body->parts.push_back(c);
     }
+    body->heldStatic = !body->kinematic && !description.simulated;
+    body->ccdRadius = description.ccdRadius;
+    body->ownShape = std::move(shape.owned);
+    body->principalPosition = shape.principal.position;
+    body->principalRotation = shape.principal.rotation;
+    body->previousPosition = body->currentPosition = description.object.position;
+    body->previousRotation = body->currentRotation = description.object.rotation;
+}
 
-    Pose principal;
-    btCollisionShape* shape = nullptr;
-    btVector3 inertia(0.0f, 0.0f, 0.0f);
-    body->ownShape.reset();
-    if (body->parts.size() == 1) {
-        principal = frames[0];
-        shape = body->parts[0]->shape.get();
-        if (mass > 0.0f) shape->calculateLocalInertia(mass, inertia);
-    } else if (body->parts.size() > 1) {
-        auto compound = std::make_unique<btCompoundShape>(body->parts.size() > kMaxPartsWithoutTree,
-                                                          static_cast<int>(body->parts.size()));
-        for (std::size_t i = 0; i < body->parts.size(); ++i) compound->addChildShape(ToBt(frames[i]), body->parts[i]->shape.get());
-        std::vector<btScalar> masses(body->parts.size());
-        for (std::size_t i = 0; i < body->parts.size(); ++i) {
-            float share = volume > 0.0f ? body->parts[i]->Volume(AbsoluteScale(body->parts[i]->transform())) / volume
-                                        : 1.0f / static_cast<float>(body->parts.size());
-            masses[i] = (mass > 0.0f ? mass : 1.0f) * share;
-        }
-        btTransform principalTransform;
-        compound->calculatePrincipalAxisTransform(masses.data(), principalTransform, inertia);
-        if (!IsFinite(principalTransform)) principalTransform.setIdentity();
-        principal = ToPose(principalTransform);
-        for (std::size_t i = 0; i < body->parts.size(); ++i)
-            compound->updateChildTransform(static_cast<int>(i), ToBt(Inverse(principal) * frames[i]), false);
-        compound->recalculateLocalAabb();
-        if (mass <= 0.0f) inertia.setZero();
-        shape = compound.get();
-        body->ownShape = std::move(compound);
-    } else {
-        body->ownShape = std::make_unique<btEmptyShape>();
-        shape = body->ownShape.get();
-        inertia = btVector3(0.1f, 0.1f, 0.1f) * mass;  // a solid ball of radius 0.5
-    }
-    for (int i = 0; i < 3; ++i)
-        if (mass > 0.0f && !(inertia[i] > 1e-9f && std::isfinite(inertia[i]))) inertia[i] = 0.1f * mass;
-    body->principalPosition = principal.position;
-    body->principalRotation = principal.rotation;
-
-    native->setCollisionShape(shape);
-    int flags = native->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
-    if (!simulated) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
-    native->setCollisionFlags(flags);
-    native->setMassProps(mass, inertia);
-    btTransform frame = ToBt(object * principal);
-    native->setWorldTransform(frame);
-    native->setInterpolationWorldTransform(frame);
-    native->setFriction(kFriction);
-    native->setRestitution(0.0f);
-    native->setDamping(1.0f - std::exp(-std::max(0.0f, body->linearDrag)),
-                       1.0f - std::exp(-std::max(0.0f, body->angularDamping)));
-    native->setSleepingThresholds(0.8f, 1.0f);
-    auto locked = [&](RigidbodyConstraints flag) { return HasFlag(body->motionLocks, flag) ? 0.0f : 1.0f; };
-    native->setLinearFactor(btVector3(locked(RigidbodyConstraints::FreezePositionX),
-                                      locked(RigidbodyConstraints::FreezePositionY),
-                                      locked(RigidbodyConstraints::FreezePositionZ)));
-    native->setAngularFactor(btVector3(locked(RigidbodyConstraints::FreezeRotationX),
-                                       locked(RigidbodyConstraints::FreezeRotationY),
-                                       locked(RigidbodyConstraints::FreezeRotationZ)));
-    bool continuous = body->detectionMode != CollisionDetectionMode::Discrete && body->ccdRadius > 0.0f;
-    native->setCcdMotionThreshold(continuous ? body->ccdRadius : 0.0f);
-    native->setCcdSweptSphereRadius(continuous ? body->ccdRadius : 0.0f);
-    if (body->gravityOn) native->setFlags(native->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
-    else native->setFlags(native->getFlags() | BT_DISABLE_WORLD_GRAVITY);
-    native->setGravity(body->gravityOn ? BulletMath::ToBt(config.gravity) : btVector3(0.0f, 0.0f, 0.0f));
-    native->updateInertiaTensor();
+void PhysicsWorld::InsertBody(RigidBody* body, const btVector3& velocity, const btVector3& spin) {
+    btRigidBody* native = body->native.get();
     RefreshFilterMasks(body);
-
     dynamics->addRigidBody(native, 1, -1);
     // addRigidBody hands world gravity to every dynamic body; ours may have it off.
     native->setGravity(body->gravityOn ? BulletMath::ToBt(config.gravity) : btVector3(0.0f, 0.0f, 0.0f));
     body->inWorld = true;
-    native->forceActivationState(simulated ? ACTIVE_TAG : DISABLE_DEACTIVATION);
+    native->forceActivationState(body->IsSimulated() ? ACTIVE_TAG : DISABLE_DEACTIVATION);
     native->setDeactivationTime(0.0f);
-    if (simulated && wasSimulated) {
-        native->setLinearVelocity(velocity * native->getLinearFactor());
-        native->setAngularVelocity(spin * native->getAngularFactor());
-    } else {
-        native->setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
-        native->setAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
-    }
+    native->setLinearVelocity(velocity * native->getLinearFactor());
+    native->setAngularVelocity(spin * native->getAngularFactor());
     native->clearForces();
     body->syncedStamp = body->transform()->changeStamp();
-    body->previousPosition = body->currentPosition = object.position;
-    body->previousRotation = body->currentRotation = object.rotation;
     bodiesNeedSort = true;
+    GameObject* self = body->gameObject();
     for (Joint* joint : joints)
         if (joint->bodyA == body || joint->bodyB == body || joint->gameObject() == self ||
             joint->connectedBody.get() == body)

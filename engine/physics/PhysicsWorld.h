@@ -16,6 +16,7 @@
 #include "engine/physics/PhysicsTypes.h"
 
 class btBroadphaseInterface;
+class btVector3;
 class btCollisionDispatcher;
 class btCollisionObject;
 class btCollisionShape;
@@ -27,6 +28,8 @@ namespace Engine {
 
 class Collider;
 class ContactTracker;
+struct BodyDescription;
+struct BodyShape;
 class DynamicsWorld;
 class Joint;
 class RigidBody;
@@ -159,6 +162,10 @@ private:
     void Rehome(Collider* collider);
     void RebuildCollider(Collider* collider);
     void RebuildBody(RigidBody* body);
+    void ReleaseParts(RigidBody* body);
+    BodyDescription DescribeBody(const RigidBody* body) const;
+    void StoreBuild(RigidBody* body, const BodyDescription& description, BodyShape shape);
+    void InsertBody(RigidBody* body, const btVector3& velocity, const btVector3& spin);
     void RebuildJoint(Joint* joint);
     void RemoveConstraint(Joint* joint);
     void DetachJointsOf(RigidBody* body);
