@@ -35,7 +35,6 @@
 #include "game/arrows/Arrow.h"
 #include "game/bow/BowLauncher.h"
 #include "game/bow/Player.h"
-#include "game/flow/HazardWiring.h"
 #include "game/flow/Level.h"
 #include "game/hazards/CannonBullet.h"
 #include "game/hazards/CannonLauncher.h"
@@ -117,12 +116,10 @@ public:
         });
         world = std::make_unique<Engine::World>();
         Engine::PhysicsWorld::LoadProjectSettings();
-        Game::LinkCannonsToRagdollHealth();
         Build();
     }
     ~Scenario() {
         Engine::Log::Unsubscribe(logSubscription);
-        Game::CannonLauncher::SetRagdollDeathHook(nullptr);
         app.SetScriptedInput(nullptr);
         world.reset();
         app.Shutdown();

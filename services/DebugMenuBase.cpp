@@ -112,9 +112,8 @@ void DebugMenuBase::ManualUpdate() {
     if (systemService) SetText(errorText, systemService->LastError());
 }
 
-void DebugMenuBase::UpdateInputState(Game::FullScreenInputHandler* inputHandler) {
-    if (!inputHandler || !pointerReader) return;
-    ShowPointers(pointerReader(*inputHandler));
+void DebugMenuBase::UpdateInputState(const HyperCasual::IPointerStates* inputHandler) {
+    if (inputHandler) ShowPointers(inputHandler->PointerStates());
 }
 
 void DebugMenuBase::ShowPointers(const std::vector<PointerInfo>& pointers) { SetText(inputText, FormatInput(pointers)); }

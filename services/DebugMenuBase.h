@@ -29,14 +29,7 @@ public:
     static constexpr int abTestLines = 6;            ///< A/B indices shown
 
     /// One pointer as the pointer handler reports it.
-    struct PointerInfo {
-        int id = 0;
-        bool down = false;
-        glm::vec2 normalizedScreenPosition{0.0f};
-    };
-    /// Reads the pointers of the game's pointer handler. The game's input layer installs it, as
-    /// the service layer does not see game types; until then the input line stays empty.
-    static inline std::function<std::vector<PointerInfo>(Game::FullScreenInputHandler&)> pointerReader;
+    using PointerInfo = HyperCasual::IPointerStates::PointerInfo;
 
     // Settings
     Engine::Ref<Engine::GameObject> visibleRoot;  ///< shown and hidden as a whole
@@ -59,7 +52,7 @@ public:
     void Hide();
     /// Refreshes the live texts on every `refreshFrameInterval`-th frame.
     void ManualUpdate() override;
-    void UpdateInputState(Game::FullScreenInputHandler* inputHandler) override;
+    void UpdateInputState(const HyperCasual::IPointerStates* inputHandler) override;
     /// Shows these pointers on the input line.
     void ShowPointers(const std::vector<PointerInfo>& pointers);
     bool Visible() const override;

@@ -2,12 +2,11 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
+
+#include <glm/glm.hpp>
 
 #include "engine/core/Routine.h"
-
-namespace Game {
-class FullScreenInputHandler;
-}
 
 namespace Norvik {
 class AdKeys;
@@ -54,6 +53,18 @@ public:
     virtual void TryChangeResolution(float averageFrameTimeMs, bool downOnly) = 0;
 };
 
+/// What the debug menu's input line reads of the game's pointer handler, which implements it.
+class IPointerStates {
+public:
+    struct PointerInfo {
+        int id = 0;
+        bool down = false;
+        glm::vec2 normalizedScreenPosition{0.0f};
+    };
+    virtual ~IPointerStates() = default;
+    virtual std::vector<PointerInfo> PointerStates() const = 0;
+};
+
 /// The debug menu (created by the hub from its template).
 class IHubDebugMenu {
 public:
@@ -62,7 +73,7 @@ public:
     virtual void Show() = 0;
     virtual bool Visible() const = 0;
     virtual void ManualUpdate() = 0;
-    virtual void UpdateInputState(Game::FullScreenInputHandler* inputHandler) = 0;
+    virtual void UpdateInputState(const IPointerStates* inputHandler) = 0;
 };
 
 /// The FPS view (created by the hub from its resource).

@@ -506,7 +506,7 @@ void SystemService::OverrideOnHiddenCommandEnter(std::function<void()> action) {
     if (hiddenCommand) hiddenCommand->SetOnMatch(std::move(action));
 }
 
-void SystemService::UpdateInputStateOnDebugMenu(Game::FullScreenInputHandler* inputHandler) {
+void SystemService::UpdateInputStateOnDebugMenu(const IPointerStates* inputHandler) {
     if (debugMenu && debugMenu->Visible()) debugMenu->UpdateInputState(inputHandler);
 }
 

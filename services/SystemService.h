@@ -137,7 +137,7 @@ public:
     void SetEnableFpsView(bool enabled);
     void SetEnableLevelMoveDebug(bool enabled);
     void OverrideOnHiddenCommandEnter(std::function<void()> action);
-    void UpdateInputStateOnDebugMenu(Game::FullScreenInputHandler* inputHandler);
+    void UpdateInputStateOnDebugMenu(const IPointerStates* inputHandler);
     void RequestInAppReviewForDebug();
 
     // --- ads and pacing (SystemServiceAds.cpp) ----------------------------------------------

@@ -2,7 +2,6 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
-#include "game/hazards/CannonLauncher.h"
 #include "game/ragdoll/RagdollHealth.h"
 
 namespace Game {
@@ -17,8 +16,8 @@ PIDRagdoll::RagdollHealth* HealthOf(Engine::GameObject* enemy) {
 
 }  // namespace
 
-void LinkCannonsToRagdollHealth() {
-    CannonLauncher::SetRagdollDeathHook([](Engine::GameObject* enemy, std::function<void()> onDied) {
+CannonLauncher::RagdollDeathHook RagdollHealthDeathHook() {
+    return [](Engine::GameObject* enemy, std::function<void()> onDied) {
         PIDRagdoll::RagdollHealth* health = HealthOf(enemy);
         if (!health) return std::function<void()>();
         const int id = health->Died.AddListener([onDied = std::move(onDied)](PIDRagdoll::RagdollHealth*) { onDied(); });
@@ -26,7 +25,7 @@ void LinkCannonsToRagdollHealth() {
         return std::function<void()>([subscribed, id] {
             if (subscribed) subscribed->Died.RemoveListener(id);
         });
-    });
+    };
 }
 
 }  // namespace Game

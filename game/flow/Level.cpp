@@ -11,6 +11,7 @@
 #include "game/bow/CameraAimController.h"
 #include "game/bow/Player.h"
 #include "game/flow/Main.h"
+#include "game/flow/HazardWiring.h"
 #include "game/hazards/CannonLauncher.h"
 #include "game/hazards/VerticalMovingGround.h"
 #include "game/ragdoll/RagdollController.h"
@@ -42,9 +43,10 @@ void Level::ManualStart(Main* owner) {
     ragdollLevelManager = gameObject()->GetComponentInChildren<PIDRagdoll::RagdollLevelManager>();
 
     cannonLaunchers.clear();
+    const CannonLauncher::RagdollDeathHook sourceDeath = RagdollHealthDeathHook();
     for (CannonLauncher* launcher : gameObject()->GetComponentsInChildren<CannonLauncher>()) {
         cannonLaunchers.emplace_back(launcher);
-        launcher->ManualStart(transform());
+        launcher->ManualStart(transform(), sourceDeath);
     }
     movingGrounds.clear();
     for (VerticalMovingGround* ground : gameObject()->GetComponentsInChildren<VerticalMovingGround>()) {

@@ -17,7 +17,6 @@
 #include "engine/resources/Template.h"
 #include "game/bow/AimReticle.h"
 #include "game/bow/CameraAimController.h"
-#include "game/flow/HazardWiring.h"
 #include "game/flow/HubWiring.h"
 #include "game/flow/InterstitialPolicy.h"
 #include "game/flow/Level.h"
@@ -67,7 +66,6 @@ void Main::Start() {
         return;
     }
     WireHubServices(*systemService);
-    LinkCannonsToRagdollHealth();
     abTests = std::make_unique<AbTests>();
     Norvik::HyperCasual::CpiTestKit* kit = cpiTestKit.get();
     systemService->ManualStart(abTests->CreateEntries(), {},

@@ -17,11 +17,6 @@ namespace Game {
 ENGINE_COMPONENT(CannonLauncher);
 
 namespace {
-CannonLauncher::RagdollDeathHook& DeathHook() {
-    static CannonLauncher::RagdollDeathHook hook;
-    return hook;
-}
-
 void ReadCollisionFx(const Engine::TemplateNode& node, CannonBulletCollisionFx& fx) {
     if (node.placed) ReadCollisionFx(node.placed->Root(), fx);
     for (const Engine::TemplateComponent& component : node.components) {
@@ -47,8 +42,6 @@ CannonBulletCollisionFx CannonBulletCollisionFx::FromTemplate(const Engine::Temp
     return fx;
 }
 
-void CannonLauncher::SetRagdollDeathHook(RagdollDeathHook hook) { DeathHook() = std::move(hook); }
-
 void CannonLauncher::Describe(Engine::Fields& f) {
     f("bulletTemplate", bulletTemplate)("spawnOffset", spawnOffset)("spawnInterval", spawnInterval);
     f("spawnOnStart", spawnOnStart)("targetTransform", targetTransform)("targetScale", targetScale);
@@ -58,13 +51,13 @@ void CannonLauncher::Describe(Engine::Fields& f) {
     f("sourceRagdoll", sourceRagdoll);
 }
 
-void CannonLauncher::ManualStart(Engine::Transform* root) {
+void CannonLauncher::ManualStart(Engine::Transform* root, const RagdollDeathHook& sourceDeath) {
     levelRoot = root;
     timer = spawnOnStart ? spawnInterval : 0.0f;
     Unsubscribe();
-    if (sourceRagdoll && DeathHook()) {
+    if (sourceRagdoll && sourceDeath) {
         Engine::Ref<CannonLauncher> self(this);
-        unsubscribeDied = DeathHook()(sourceRagdoll.get(), [self] { if (self) self->Explode(); });
+        unsubscribeDied = sourceDeath(sourceRagdoll.get(), [self] { if (self) self->Explode(); });
     }
 }
 

@@ -60,12 +60,13 @@ public:
     Engine::Ref<Engine::GameObject> sourceRagdoll;
 
     /// How a cannon hears of its source enemy's death: subscribes `onDied` to the enemy on
-    /// `ragdoll` and returns what cancels the subscription. Installed by the ragdoll health.
+    /// `ragdoll` and returns what cancels the subscription. The hazards know nothing of the
+    /// ragdoll, so the level that starts the cannon hands it down.
     using RagdollDeathHook =
         std::function<std::function<void()>(Engine::GameObject* ragdoll, std::function<void()> onDied)>;
-    static void SetRagdollDeathHook(RagdollDeathHook hook);
 
-    void ManualStart(Engine::Transform* levelRoot);
+    /// Without `sourceDeath` the cannon does not hear its source enemy die.
+    void ManualStart(Engine::Transform* levelRoot, const RagdollDeathHook& sourceDeath = {});
     void ManualUpdate(float dt);
     /// Destroys the bullets in flight with their collision effects, shows one explosion and
     /// removes the cannon. Also run when the source ragdoll dies.

@@ -8,7 +8,6 @@
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/resources/Fields.h"
-#include "services/DebugMenuBase.h"
 
 namespace Game {
 
@@ -118,16 +117,11 @@ void FullScreenInputHandler::Raycast(Engine::PointerEventData& eventData,
 
 Engine::Camera* FullScreenInputHandler::eventCamera() const { return attachedCamera.get(); }
 
-void FullScreenInputHandler::Awake() {
-    BaseRaycaster::Awake();
-    // The debug menu lives in the service layer, which does not know this type; it reads the
-    // pointers through this hook.
-    Norvik::DebugMenuBase::pointerReader = [](FullScreenInputHandler& handler) {
-        std::vector<Norvik::DebugMenuBase::PointerInfo> infos;
-        for (IPointer* pointer : handler.GetPointers())
-            infos.push_back({pointer->Id(), pointer->Down(), pointer->NormalizedScreenPosition()});
-        return infos;
-    };
+std::vector<FullScreenInputHandler::PointerInfo> FullScreenInputHandler::PointerStates() const {
+    std::vector<PointerInfo> infos;
+    for (IPointer* pointer : GetPointers())
+        infos.push_back({pointer->Id(), pointer->Down(), pointer->NormalizedScreenPosition()});
+    return infos;
 }
 
 void FullScreenInputHandler::Describe(Engine::Fields& f) {

@@ -12,6 +12,7 @@
 #include "engine/core/Ref.h"
 #include "engine/ui/BaseRaycaster.h"
 #include "engine/ui/PointerEvents.h"
+#include "services/HubLinks.h"
 
 namespace Engine {
 class Camera;
@@ -26,7 +27,8 @@ namespace Game {
 /// reads only the main pointer, so its drag input behaves as single touch.
 class FullScreenInputHandler final : public Engine::BaseRaycaster,
                                      public Engine::IPointerDownHandler,
-                                     public Engine::IPointerUpHandler {
+                                     public Engine::IPointerUpHandler,
+                                     public Norvik::HyperCasual::IPointerStates {
 public:
     using Clock = std::chrono::system_clock;
 
@@ -97,6 +99,8 @@ public:
     /// Drops every tracked pointer not raycast or pressed this frame, and releases the main
     /// pointer if it dropped any.
     void ManualLateUpdate();
+    /// The tracked pointers as the debug menu's input line shows them.
+    std::vector<PointerInfo> PointerStates() const override;
 
     /// Pixels divided by the shorter screen side, min(width, height); origin bottom-left.
     static glm::vec2 NormalizePointer(glm::vec2 screenPosition);
@@ -106,7 +110,6 @@ public:
     void Raycast(Engine::PointerEventData& eventData, std::vector<Engine::RaycastResult>& resultAppendList) override;
     Engine::Camera* eventCamera() const override;
 
-    void Awake() override;
     void Describe(Engine::Fields& f) override;
 
 private:

@@ -25,17 +25,17 @@ protected:
         target = world->CreateObject("Target", level)->transform();
         target->SetPosition({0.0f, 0.0f, 10.0f});
     }
-    ~CannonLauncherTest() override { CannonLauncher::SetRagdollDeathHook(nullptr); }
 
     /// The shipped cannon at the origin aimed at the target, started and ticked every frame.
-    CannonLauncher* MakeCannon(const std::function<void(CannonLauncher&)>& configure = {}) {
+    CannonLauncher* MakeCannon(const std::function<void(CannonLauncher&)>& configure = {},
+                               const CannonLauncher::RagdollDeathHook& sourceDeath = {}) {
         auto cannonTemplate = Engine::Resources::Load<Engine::Template>("Templates/Hazards/Cannon");
         EXPECT_TRUE(cannonTemplate);
         Engine::GameObject* object = Engine::Instantiate(cannonTemplate, level);
         auto* cannon = object->GetComponent<CannonLauncher>();
         cannon->targetTransform = target;
         if (configure) configure(*cannon);
-        cannon->ManualStart(level);
+        cannon->ManualStart(level, sourceDeath);
         Engine::Ref<CannonLauncher> ref(cannon);
         driver->frameTick = [ref](float dt) { if (ref) ref->ManualUpdate(dt); };
         return cannon;
@@ -162,16 +162,16 @@ TEST_F(CannonLauncherTest, RecoilKicksAwayFromTheTargetAtDepartureAndReturnsToRe
 TEST_F(CannonLauncherTest, SourceRagdollDeathExplodesTheCannonAndItsBulletsInFlight) {
     std::function<void()> died;
     int unsubscribed = 0;
-    CannonLauncher::SetRagdollDeathHook([&](Engine::GameObject*, std::function<void()> onDied) {
+    auto sourceDeath = [&](Engine::GameObject*, std::function<void()> onDied) {
         died = std::move(onDied);
         return std::function<void()>([&] { ++unsubscribed; });
-    });
+    };
     Engine::GameObject* enemy = world->CreateObject("Enemy");
     CannonLauncher* cannon = MakeCannon([&](CannonLauncher& c) {
         c.sourceRagdoll = enemy;
         c.spawnInterval = 0.5f;
         c.moveDuration = 5.0f;
-    });
+    }, sourceDeath);
     ASSERT_TRUE(died);
     Run(1.4f);  // the first has left, the second is holding
     auto bullets = cannon->ActiveBullets();

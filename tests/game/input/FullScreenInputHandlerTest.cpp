@@ -169,11 +169,10 @@ TEST_F(FullScreenInputFixture, LateUpdateDropsStalePointersAndReleasesTheMainPoi
     EXPECT_FALSE(handler->MainPointer().Down());
 }
 
-TEST_F(FullScreenInputFixture, DebugMenuReadsThePointersThroughTheHook) {
-    ASSERT_TRUE(Norvik::DebugMenuBase::pointerReader);
+TEST_F(FullScreenInputFixture, DebugMenuReadsThePointerStates) {
     Press(3, {1080 / 2, 108});
     Frame();
-    auto infos = Norvik::DebugMenuBase::pointerReader(*handler);
+    auto infos = handler->PointerStates();
     ASSERT_EQ(infos.size(), 1u);
     EXPECT_EQ(infos[0].id, 3);
     EXPECT_TRUE(infos[0].down);
