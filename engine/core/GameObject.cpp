@@ -1,7 +1,6 @@
 #include "engine/core/GameObject.h"
 
 #include "engine/core/ComponentRegistry.h"
-#include "engine/core/HierarchyChanges.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 
@@ -31,7 +30,7 @@ void GameObject::RefreshActiveInHierarchy() {
     GameObject* parent = ParentObject();
     bool inTree = active && (!parent || parent->activeInTree);
     if (inTree == activeInTree) return;
-    HierarchyChanges::Note();
+    ownerWorld->NoteHierarchyChange();
     // Update the whole subtree's flags first, then deliver the hooks once.
     VisitHierarchy([](GameObject* o) {
         GameObject* p = o->ParentObject();
@@ -65,7 +64,7 @@ void GameObject::AttachComponent(Component* component, const std::string* typeNa
     component->owner = this;
     component->typeName = typeName;
     components.emplace_back(component);
-    HierarchyChanges::Note();
+    ownerWorld->NoteHierarchyChange();
     if (component == transformComponent) return;  // no hooks of its own
     ownerWorld->Register(component);
     if (activeInTree) ownerWorld->UpdateEnabledState(component);

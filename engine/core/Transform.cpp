@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/core/HierarchyChanges.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "engine/core/World.h"
@@ -13,7 +12,7 @@ namespace Engine {
 void Transform::MarkDirty() {
     hasChanged = true;
     ++stamp;
-    ++anyChangeCount;
+    ++world()->transformChanges;
     worldDirty = true;
     for (Transform* child : children) child->MarkDirty();
 }
@@ -191,7 +190,7 @@ Transform* Transform::root() const {
 void Transform::RemoveFromParentList() {
     auto& list = parentTransform ? parentTransform->children : world()->roots;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
-    HierarchyChanges::Note();
+    world()->NoteHierarchyChange();
 }
 
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
@@ -241,7 +240,7 @@ void Transform::SetSiblingIndex(int index) {
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
     index = std::clamp(index, 0, static_cast<int>(list.size()));
     list.insert(list.begin() + index, this);
-    HierarchyChanges::Note();
+    world()->NoteHierarchyChange();
 }
 
 void Transform::SetAsLastSibling() {

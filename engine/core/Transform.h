@@ -85,8 +85,6 @@ public:
     bool hasChanged = true;
     /// Bumped on every change of this transform or one above it (never cleared).
     unsigned changeStamp() const { return stamp; }
-    /// Bumped by every change of any transform; lets systems skip a sync when nothing moved.
-    static std::uint64_t AnyChangeCount() { return anyChangeCount; }
 
     void Describe(Fields& fields) override;
 
@@ -102,7 +100,6 @@ private:
     Transform* parentTransform = nullptr;
     std::vector<Transform*> children;
     unsigned stamp = 0;
-    static inline std::uint64_t anyChangeCount = 0;
 
     mutable bool worldDirty = true;
     mutable glm::mat4 worldMatrix{1.0f};  ///< parent's world matrix times the local TRS

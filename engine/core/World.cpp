@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "engine/core/HierarchyChanges.h"
 #include "engine/core/Log.h"
 #include "engine/core/Routine.h"
 
@@ -62,7 +61,7 @@ GameObject* World::CreateObject(std::string name, Transform* parent) {
     object->transformComponent = transform;
     object->AttachComponent(transform, nullptr);
     roots.push_back(transform);
-    HierarchyChanges::Note();
+    NoteHierarchyChange();
     if (parent) transform->SetParent(parent, false);
     return object;
 }
@@ -141,7 +140,7 @@ void World::Destroy(Object* target, float delaySeconds) {
     pendingDestroys.push_back({Ref<Object>(target), clock.time + std::max(0.0f, delaySeconds)});
     if (delaySeconds <= 0.0f) {
         target->markedForDestroy = true;
-        HierarchyChanges::Note();
+        NoteHierarchyChange();
     }
 }
 
@@ -169,7 +168,7 @@ void World::DestroyComponentNow(Component* component) {
     if (component->destroying || owner->destroying) return;  // already on its way out
     component->destroying = true;
     component->markedForDestroy = true;
-    HierarchyChanges::Note();
+    NoteHierarchyChange();
     // The hooks may destroy the owner, which takes this component with it.
     Ref<Component> alive(component);
     UpdateEnabledState(component);
@@ -181,7 +180,7 @@ void World::DestroyComponentNow(Component* component) {
     if (it == list.end()) return;
     ReleaseSlot(component);
     list.erase(it);
-    HierarchyChanges::Note();
+    NoteHierarchyChange();
 }
 
 void World::DestroyObjectNow(GameObject* object) {
@@ -200,7 +199,7 @@ void World::DestroyObjectNow(GameObject* object) {
         subtree.push_back(o);
         return true;
     });
-    HierarchyChanges::Note();
+    NoteHierarchyChange();
     for (Transform* t : cutLoose) {
         t->RemoveFromParentList();
         t->parentTransform = nullptr;
@@ -247,7 +246,7 @@ void World::DestroyObjectNow(GameObject* object) {
         while (!o->components.empty()) o->components.pop_back();
         objects.erase(o->GetInstanceID());
     }
-    HierarchyChanges::Note();
+    NoteHierarchyChange();
 }
 
 // --- the frame -------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -111,6 +112,16 @@ public:
 
     RoutineScheduler& Routines() { return *routines; }
 
+    /// Counts every change that can alter what a walk over a hierarchy finds: an object created,
+    /// re-parented or moved among its siblings, an object switched on or off in the hierarchy, a
+    /// component added, anything marked for destruction or removed. Code that gathers a list from
+    /// a subtree every step keeps the count it gathered at and gathers again only once the count
+    /// has moved on.
+    std::uint64_t HierarchyChangeCount() const { return hierarchyChanges; }
+    /// Counts every change of a transform (a moved object counts once for itself and once for each
+    /// object below it): unchanged since a look means nothing in this world moved.
+    std::uint64_t TransformChangeCount() const { return transformChanges; }
+
     /// Called after every flush of destroys; systems use it to drop what died.
     std::vector<std::function<void()>> afterFlush;
 
@@ -134,6 +145,7 @@ private:
     void DestroyObjectNow(GameObject* object);
     void DestroyComponentNow(Component* component);
     void EnsureAwake(Component* component);
+    void NoteHierarchyChange() { ++hierarchyChanges; }
 
     std::unordered_map<int, std::unique_ptr<GameObject>> objects;
     std::vector<Transform*> roots;
@@ -144,6 +156,8 @@ private:
     std::unique_ptr<RoutineScheduler> routines;
     double fixedAccumulator = 0.0;
     FrameTimings timings;
+    std::uint64_t hierarchyChanges = 0;
+    std::uint64_t transformChanges = 0;
 };
 
 /// Free functions on the current world, in the spirit of a scripting API.

@@ -58,8 +58,9 @@ private:
     const PhysicsWorld& world;
 };
 
-PhysicsWorld::PhysicsWorld(const PhysicsSettings& settings)
-    : collisionConfiguration(std::make_unique<btDefaultCollisionConfiguration>()),
+PhysicsWorld::PhysicsWorld(World& world, const PhysicsSettings& settings)
+    : scene(world),
+      collisionConfiguration(std::make_unique<btDefaultCollisionConfiguration>()),
       dispatcher(std::make_unique<btCollisionDispatcher>(collisionConfiguration.get())),
       broadphase(std::make_unique<btDbvtBroadphase>()),
       solver(std::make_unique<btSequentialImpulseConstraintSolver>()),
@@ -95,7 +96,7 @@ PhysicsWorld::~PhysicsWorld() {
 
 PhysicsWorld& PhysicsWorld::Of(World& world) {
     if (PhysicsWorld* existing = world.GetSystem<PhysicsWorld>()) return *existing;
-    return world.AddSystem<PhysicsWorld>(ProjectSettings());
+    return world.AddSystem<PhysicsWorld>(world, ProjectSettings());
 }
 
 PhysicsWorld& PhysicsWorld::Current() { return Of(World::Current()); }
@@ -588,7 +589,7 @@ void PhysicsWorld::PushTransforms(bool applyTargets) {
     if (applyTargets) targetsPending = false;
     PushOwnedObjects();
     FlushChanges();
-    syncedChangeCount = Transform::AnyChangeCount();
+    syncedChangeCount = scene.TransformChangeCount();
 }
 
 void PhysicsWorld::PushOwnedObjects() {
@@ -620,7 +621,7 @@ void PhysicsWorld::SyncTransforms() {
 
 void PhysicsWorld::BeginQuery() {
     if (!dirtyColliders.empty() || !dirtyBodies.empty() || !dirtyJoints.empty()) FlushChanges();
-    if (Transform::AnyChangeCount() != syncedChangeCount) PushTransforms(false);
+    if (scene.TransformChangeCount() != syncedChangeCount) PushTransforms(false);
     // Bullet refreshes bounds at the start of a step; bodies have moved since.
     if (boundsStale) {
         dynamics->updateAabbs();
@@ -704,7 +705,7 @@ void PhysicsWorld::Simulate(float fixedDeltaTime) {
     stepLength = fixedDeltaTime;
     PollLayers();
     FlushChanges();
-    if (targetsPending || Transform::AnyChangeCount() != syncedChangeCount) PushTransforms(true);
+    if (targetsPending || scene.TransformChangeCount() != syncedChangeCount) PushTransforms(true);
     for (RigidBody* body : bodies) {
         if (!body->inWorld) continue;
         const btRigidBody* native = body->native.get();
@@ -718,7 +719,7 @@ void PhysicsWorld::Simulate(float fixedDeltaTime) {
     WriteBack();
     // Written-back bodies are in sync already; only objects riding on them (triggers) follow.
     PushOwnedObjects();
-    syncedChangeCount = Transform::AnyChangeCount();
+    syncedChangeCount = scene.TransformChangeCount();
     RemoveBrokenJoints();
     CollectReports();
     DeliverReports();

@@ -61,7 +61,7 @@ class RigidBody;
 /// collider to name).
 class PhysicsWorld final : public WorldSystem {
 public:
-    explicit PhysicsWorld(const PhysicsSettings& settings = ProjectSettings());
+    PhysicsWorld(World& world, const PhysicsSettings& settings);
     ~PhysicsWorld() override;
 
     /// The physics of `world`, installed with the project settings on first use.
@@ -199,6 +199,7 @@ private:
     bool Dormant(const Collider* a, const Collider* b) const;
     void DeliverReports();
 
+    World& scene;  ///< the world whose objects this simulates
     PhysicsSettings config;
     std::array<LayerMaskBits, 32> matrix{};
     std::unique_ptr<btDefaultCollisionConfiguration> collisionConfiguration;

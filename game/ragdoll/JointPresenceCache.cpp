@@ -1,14 +1,14 @@
 #include "game/ragdoll/JointPresenceCache.h"
 
 #include "engine/core/GameObject.h"
-#include "engine/core/HierarchyChanges.h"
+#include "engine/core/World.h"
 #include "engine/physics/Joint.h"
 #include "engine/physics/RigidBody.h"
 
 namespace PIDRagdoll {
 
 bool JointPresenceCache::HasJoint(const Engine::RigidBody& bone) {
-    const std::uint64_t now = Engine::HierarchyChanges::Count();
+    const std::uint64_t now = bone.world()->HierarchyChangeCount();
     if (now != answeredAt) {
         count = 0;
         answeredAt = now;

@@ -5,7 +5,6 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/HierarchyChanges.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "engine/core/Transform.h"
@@ -84,7 +83,7 @@ template <class F>
 void WalkerFkPid::ForEachBodyUnderHips(F&& visit) const {
     RigidBody* root = hips.get();
     if (!root) return;
-    if (root != bodiesUnderHipsRoot || Engine::HierarchyChanges::Count() != bodiesUnderHipsAt)
+    if (root != bodiesUnderHipsRoot || root->world()->HierarchyChangeCount() != bodiesUnderHipsAt)
         GatherBodiesUnderHips(*root);
     for (RigidBody* body : bodiesUnderHips) visit(*body);
 }
@@ -100,7 +99,7 @@ void WalkerFkPid::GatherBodiesUnderHips(RigidBody& root) const {
         },
         false);
     bodiesUnderHipsRoot = &root;
-    bodiesUnderHipsAt = Engine::HierarchyChanges::Count();
+    bodiesUnderHipsAt = root.world()->HierarchyChangeCount();
 }
 
 void WalkerFkPid::ManualStart() {

@@ -1,11 +1,10 @@
-// HierarchyChanges: the count moves on with every change that can alter what a hierarchy walk
+// World::HierarchyChangeCount: the count moves on with every change that can alter what a hierarchy walk
 // finds, and stands still through frames, moves and renames, so a list gathered from a subtree
 // can be trusted until it does.
 
 #include <functional>
 
 #include "CoreTestSupport.h"
-#include "engine/core/HierarchyChanges.h"
 
 namespace {
 
@@ -29,26 +28,26 @@ TEST_F(HierarchyChangesTest, EveryStructuralChangeMovesTheCountOn) {
          }},
         {"object moved among its siblings", [](World& w, GameObject& parent, GameObject& child, GameObject&) {
              w.CreateObject("sibling", parent.transform());
-             std::uint64_t before = HierarchyChanges::Count();
+             std::uint64_t before = w.HierarchyChangeCount();
              child.transform()->SetAsLastSibling();
-             EXPECT_NE(HierarchyChanges::Count(), before);
+             EXPECT_NE(w.HierarchyChangeCount(), before);
          }},
         {"object switched off", [](World&, GameObject& parent, GameObject&, GameObject&) { parent.SetActive(false); }},
         {"component added", [](World&, GameObject&, GameObject& child, GameObject&) { child.AddComponent<Marker>(); }},
         {"component destroyed", [](World& w, GameObject&, GameObject& child, GameObject&) {
              auto* marker = child.AddComponent<Marker>();
-             std::uint64_t before = HierarchyChanges::Count();
+             std::uint64_t before = w.HierarchyChangeCount();
              w.Destroy(marker);
-             EXPECT_NE(HierarchyChanges::Count(), before) << "marked at once";
-             before = HierarchyChanges::Count();
+             EXPECT_NE(w.HierarchyChangeCount(), before) << "marked at once";
+             before = w.HierarchyChangeCount();
              w.Frame(0.02f);
-             EXPECT_NE(HierarchyChanges::Count(), before) << "removed at the flush";
+             EXPECT_NE(w.HierarchyChangeCount(), before) << "removed at the flush";
          }},
         {"object destroyed later", [](World& w, GameObject&, GameObject& child, GameObject&) {
              w.Destroy(&child, 0.01f);
-             std::uint64_t before = HierarchyChanges::Count();
+             std::uint64_t before = w.HierarchyChangeCount();
              w.Frame(0.02f);
-             EXPECT_NE(HierarchyChanges::Count(), before);
+             EXPECT_NE(w.HierarchyChangeCount(), before);
          }},
         {"object destroyed now", [](World& w, GameObject&, GameObject& child, GameObject&) { w.DestroyImmediate(&child); }},
     };
@@ -57,9 +56,9 @@ TEST_F(HierarchyChangesTest, EveryStructuralChangeMovesTheCountOn) {
         GameObject* parent = w.CreateObject("parent");
         GameObject* child = w.CreateObject("child", parent->transform());
         GameObject* other = w.CreateObject("other");
-        std::uint64_t before = HierarchyChanges::Count();
+        std::uint64_t before = w.HierarchyChangeCount();
         c.apply(w, *parent, *child, *other);
-        EXPECT_NE(HierarchyChanges::Count(), before) << c.change;
+        EXPECT_NE(w.HierarchyChangeCount(), before) << c.change;
     }
 }
 
@@ -67,7 +66,7 @@ TEST_F(HierarchyChangesTest, FramesMovesAndRenamesLeaveTheCountAlone) {
     GameObject* parent = Make("parent");
     GameObject* child = Make("child", parent);
     Step();
-    std::uint64_t before = HierarchyChanges::Count();
+    std::uint64_t before = world.HierarchyChangeCount();
     Step(3);
     child->transform()->SetPosition({1.0f, 2.0f, 3.0f});
     child->transform()->SetRotation(Math::AngleAxis(30.0f, Math::kUp));
@@ -75,7 +74,7 @@ TEST_F(HierarchyChangesTest, FramesMovesAndRenamesLeaveTheCountAlone) {
     child->SetLayer(5);
     child->transform()->SetParent(parent->transform(), true);   // already there
     child->SetActive(true);                                     // already on
-    EXPECT_EQ(HierarchyChanges::Count(), before);
+    EXPECT_EQ(world.HierarchyChangeCount(), before);
 }
 
 }  // namespace
