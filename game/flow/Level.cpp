@@ -27,6 +27,7 @@ void Level::Describe(Engine::Fields& f) {
     f("useDiscreteEnemyCollision", useDiscreteEnemyCollision);
     f("disableEyeShadows", disableEyeShadows);
     f("inputLockDuration", inputLockDuration);
+    f("showAimGuide", showAimGuide);
 }
 
 void Level::ManualStart(Main* owner) {
@@ -34,7 +35,10 @@ void Level::ManualStart(Main* owner) {
     inputLockTimer = inputLockDuration;
 
     player = gameObject()->GetComponentInChildren<Game::Player>();
-    if (player) player->ManualStart(transform());
+    if (player) {
+        player->ManualStart(transform());
+        player->SetAimGuideShown(showAimGuide);
+    }
 
     ApplyReticleAndCamera();
     ApplyEnemySwitches();
