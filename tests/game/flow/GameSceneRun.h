@@ -72,6 +72,7 @@ private:
 struct RunOptions {
     std::string levelTable = "13_a";  ///< the assigned "LevelTable" group
     int levelNumberMode = 1;
+    int reticleMode = 0;
     std::optional<int> levelIndex = 0;  ///< stored progress; none: nothing stored yet
     float interstitialInterval = 60.0f;
     /// Files written into the copied resources, by path below the root ("LevelTables/X.json").
@@ -222,7 +223,8 @@ private:
         Norvik::HyperCasual::SaveData saved;
         saved.testGroupAssigned = true;
         saved.testGroupValues = {"LevelTable_" + options.levelTable, "CameraBowMode_0",
-                                 "LevelNumberMode_" + std::to_string(options.levelNumberMode), "ReticleMode_0"};
+                                 "LevelNumberMode_" + std::to_string(options.levelNumberMode),
+                                 "ReticleMode_" + std::to_string(options.reticleMode)};
         if (options.levelIndex) saved.userData = "{\"levelIndex\":" + std::to_string(*options.levelIndex) + "}";
         store->SetString(Norvik::HyperCasual::SystemService::saveDataKey, Engine::Records::ToJson(saved).dump());
         store->Save();
