@@ -69,6 +69,7 @@ void Level::ApplyReticleAndCamera() {
     if (player) player->SetAimReticle(chosen);
 
     CameraAimController* camera = main->GetCameraAimController();
+    if (camera && player) camera->FollowPlayer(player->transform()->position());
     if (useAimCamera && player) {
         player->SetCameraAimController(camera, main->CameraBowMode());
     } else if (camera) {
