@@ -96,6 +96,8 @@ struct ShotPlanner::Launch {
     glm::vec3 origin{0.0f};
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
     float speed = 0.0f;
+
+    glm::vec3 Velocity() const { return rotation * glm::vec3(0.0f, 0.0f, 1.0f) * speed; }
 };
 
 ShotPlanner::ShotPlanner() = default;
@@ -279,26 +281,23 @@ void ShotPlanner::CollectRagdollTargets(const Game::Level& level, const std::vec
 }
 
 int ShotPlanner::FirstHit(const Launch& launch, float launchDelay, float& hitTime) const {
-    glm::vec3 position = launch.origin;
-    glm::vec3 velocity = launch.rotation * glm::vec3(0.0f, 0.0f, 1.0f) * launch.speed;
-    const glm::vec3 tip = launch.rotation * tipOffset;
-    glm::vec3 previousTip = position + tip;
-    const int steps = static_cast<int>(maxLife / fixedDt);
+    Game::ArrowFlight::Point arrow = flight.Launch(launch.origin, launch.rotation, launch.Velocity());
+    glm::vec3 previousTip = flight.Tip(arrow);
+    const int steps = flight.LifeSteps();
     for (int step = 1; step <= steps; ++step) {
-        velocity += gravity * fixedDt;
-        position += velocity * fixedDt;
-        const glm::vec3 tipNow = position + tip;
+        flight.Step(arrow);
+        const glm::vec3 tipNow = flight.Tip(arrow);
         if (tipNow.y < -3.0f) break;
         for (int sample = 1; sample <= kSamplesPerStep; ++sample) {
             const float f = static_cast<float>(sample) / kSamplesPerStep;
             const glm::vec3 q = glm::mix(previousTip, tipNow, f);
-            const float t = (static_cast<float>(step - 1) + f) * fixedDt;
+            const float t = (static_cast<float>(step - 1) + f) * flight.stepTime;
             for (std::size_t i = 0; i < targets.size(); ++i) {
                 const Target& target = targets[i];
                 glm::vec3 offset;
                 if (!target.motion.Offset(launchDelay + t, offset)) continue;
                 // Move the sample back into the target's present frame instead of moving the target.
-                if (target.Touches(q - offset, sweepRadius)) {
+                if (target.Touches(q - offset, flight.sweepRadius)) {
                     hitTime = t;
                     return static_cast<int>(i);
                 }
@@ -319,21 +318,19 @@ bool ShotPlanner::StopsShot(const Engine::Collider& collider, bool atBullet) {
 bool ShotPlanner::Obstructed(const Launch& launch, float flightTime, bool atBullet) const {
     const Engine::LayerMaskBits mask = sceneryMask | (1 << kLayerReflect) | (1 << kLayerVoxelUnit);
     std::array<Engine::RaycastHit, 8> hits;
-    glm::vec3 position = launch.origin;
-    glm::vec3 velocity = launch.rotation * glm::vec3(0.0f, 0.0f, 1.0f) * launch.speed;
-    const glm::vec3 tip = launch.rotation * tipOffset;
-    glm::vec3 previousTip = position + tip;
-    for (float t = 0.0f; t < flightTime; t += fixedDt) {
-        velocity += gravity * fixedDt;
-        position += velocity * fixedDt;
-        const glm::vec3 tipNow = position + tip;
+    Game::ArrowFlight::Point arrow = flight.Launch(launch.origin, launch.rotation, launch.Velocity());
+    glm::vec3 previousTip = flight.Tip(arrow);
+    while (arrow.time < flightTime) {
+        const float t = arrow.time;
+        flight.Step(arrow);
+        const glm::vec3 tipNow = flight.Tip(arrow);
         const glm::vec3 segment = tipNow - previousTip;
         float length = glm::length(segment);
         // The last segment only up to the predicted hit.
-        if (t + fixedDt > flightTime) length *= (flightTime - t) / fixedDt;
+        if (arrow.time > flightTime) length *= (flightTime - t) / flight.stepTime;
         if (length > 1e-5f) {
-            const int count = Engine::Physics::SphereCastNonAlloc(previousTip, sweepRadius * 0.5f, glm::normalize(segment),
-                                                                  hits, length, mask,
+            const int count = Engine::Physics::SphereCastNonAlloc(previousTip, flight.sweepRadius * 0.5f,
+                                                                  glm::normalize(segment), hits, length, mask,
                                                                   Engine::QueryTriggerInteraction::Ignore);
             for (int i = 0; i < count; ++i) {
                 const Engine::Collider* struck = hits[static_cast<std::size_t>(i)].collider;
@@ -347,16 +344,13 @@ bool ShotPlanner::Obstructed(const Launch& launch, float flightTime, bool atBull
 
 void ShotPlanner::Prepare(const Game::Level& level, const Game::BowLauncher& bow, double now) {
     if (Game::Arrow* arrow = bow.NockedArrow()) {
-        gravity = Engine::PhysicsWorld::Current().gravity() * arrow->gravityScale;
-        sweepRadius = arrow->penetrationSweepRadius;
-        maxLife = arrow->maxLife;
+        flight = Game::ArrowFlight::Of(*arrow, Engine::Time::fixedDeltaTime());
         sceneryMask = arrow->hitLayerMask & ~((1 << kLayerArrow) | (1 << kLayerArrowTip) | (1 << kLayerEnemy) |
                                               (1 << kLayerPlayerArea) | (1 << kLayerVoxelDebris) |
                                               (1 << kLayerCannonBullet) | (1 << kLayerPlayer));
-        // The arrow flies at its drawn scale; the tip sits that much closer to its origin.
-        if (arrow->tipDetector) tipOffset = arrow->tipDetector->transform()->localPosition() * arrow->drawScaleTarget;
+    } else {
+        flight.stepTime = Engine::Time::fixedDeltaTime();
     }
-    fixedDt = Engine::Time::fixedDeltaTime();
     CollectTargets(level, now);
 }
 
@@ -377,7 +371,7 @@ std::optional<ShotPlan> ShotPlanner::Predict(const Launch& launch, float launchD
 }
 
 float ShotPlanner::LowArcElevation(const glm::vec3& to, float speed) const {
-    const float x = glm::length(glm::vec2(to.x, to.z)), y = to.y, g = std::max(-gravity.y, 1e-3f);
+    const float x = glm::length(glm::vec2(to.x, to.z)), y = to.y, g = std::max(-flight.gravity.y, 1e-3f);
     const float root = speed * speed * speed * speed - g * (g * x * x + 2.0f * y * speed * speed);
     if (root < 0.0f || x <= 1e-3f) return Elevation(to);  // out of reach: straight at it
     return glm::degrees(std::atan((speed * speed - std::sqrt(root)) / (g * x)));

@@ -8,6 +8,7 @@
 
 #include "engine/core/Ref.h"
 #include "engine/physics/PhysicsTypes.h"
+#include "game/arrows/ArrowFlight.h"
 
 namespace Engine {
 class Collider;
@@ -39,8 +40,8 @@ struct ShotPlan {
 };
 
 /// Predicts arrow flights and picks shots. An arrow leaves the launch point along its forward at
-/// one of the bow's two speeds and then only falls (its own gravity × `gravityScale`, integrated
-/// per physics step as the body is); its tip sweeps a small sphere. Targets are the living
+/// one of the bow's two speeds and then flies as `Game::ArrowFlight` steps it; its tip sweeps a
+/// small sphere. Targets are the living
 /// enemies' body parts and voxel parts (moving on at their current velocity) and cannon bullets
 /// (following their arc); a shot is good when the swept tip meets one before the trajectory
 /// meets scenery.
@@ -99,12 +100,8 @@ private:
 
     std::vector<Target> targets;
     std::vector<Pending> pending;
-    glm::vec3 gravity{0.0f, -9.81f, 0.0f};
-    float fixedDt = 0.02f;
-    float sweepRadius = 0.06f;
-    float maxLife = 3.0f;
+    Game::ArrowFlight flight;  ///< of the nocked arrow, as the aim guide shows it
     Engine::LayerMaskBits sceneryMask = 0;
-    glm::vec3 tipOffset{0.0f, 0.0f, 0.5f};
 };
 
 }  // namespace Brakefin

@@ -55,6 +55,13 @@ int Camera::pixelWidth() const { return pixelRect().z; }
 int Camera::pixelHeight() const { return pixelRect().w; }
 float Camera::aspect() const { return static_cast<float>(pixelWidth()) / static_cast<float>(pixelHeight()); }
 
+float Camera::EffectiveFieldOfView() const {
+    const float current = aspect();
+    if (minFitAspect <= 0.0f || current >= minFitAspect || current <= 0.0f) return fieldOfView;
+    const float tanHalf = std::tan(glm::radians(fieldOfView) * 0.5f) * minFitAspect / current;
+    return glm::degrees(2.0f * std::atan(tanHalf));
+}
+
 glm::mat4 Camera::worldToCameraMatrix() const {
     // Rotation and position only: a scaled camera object does not distort the view.
     glm::mat4 world = glm::mat4_cast(transform()->rotation());
@@ -65,7 +72,8 @@ glm::mat4 Camera::worldToCameraMatrix() const {
 glm::mat4 Camera::projectionMatrix() const {
     float nearPlane = std::max(nearClipPlane, 1e-4f);
     float farPlane = std::max(farClipPlane, nearPlane + 1e-3f);
-    return glm::perspectiveLH_NO(glm::radians(std::clamp(fieldOfView, 1e-3f, 179.0f)), aspect(), nearPlane, farPlane);
+    return glm::perspectiveLH_NO(glm::radians(std::clamp(EffectiveFieldOfView(), 1e-3f, 179.0f)), aspect(), nearPlane,
+                                 farPlane);
 }
 
 glm::vec3 Camera::WorldToViewportPoint(const glm::vec3& position) const {
@@ -86,7 +94,7 @@ glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& position) const {
 glm::vec3 Camera::ScreenToWorldPoint(const glm::vec3& position) const {
     glm::ivec4 r = pixelRect();
     glm::vec2 ndc((position.x - r.x) / r.z * 2.0f - 1.0f, (position.y - r.y) / r.w * 2.0f - 1.0f);
-    float tanHalf = std::tan(glm::radians(fieldOfView) * 0.5f);
+    float tanHalf = std::tan(glm::radians(EffectiveFieldOfView()) * 0.5f);
     glm::vec3 view(ndc.x * tanHalf * aspect() * position.z, ndc.y * tanHalf * position.z, position.z);
     return transform()->position() + transform()->rotation() * view;
 }
@@ -98,7 +106,7 @@ Ray Camera::ScreenPointToRay(const glm::vec3& position) const {
 }
 
 void Camera::Describe(Fields& f) {
-    f("fieldOfView", fieldOfView)("nearClipPlane", nearClipPlane)("farClipPlane", farClipPlane)("depth", depth)(
+    f("fieldOfView", fieldOfView)("minFitAspect", minFitAspect)("nearClipPlane", nearClipPlane)("farClipPlane", farClipPlane)("depth", depth)(
         "clearFlags", clearFlags)("backgroundColor", backgroundColor)("cullingMask", cullingMask)("rect", rect)(
         "isMainCamera", isMainCamera);
 }

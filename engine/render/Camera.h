@@ -21,6 +21,10 @@ class Camera final : public Component {
 public:
     // Settings
     float fieldOfView = 60.0f;        ///< vertical, degrees
+    /// Narrowest aspect (width / height) that `fieldOfView` is meant for: a narrower picture
+    /// widens the vertical field so that it sees as far to the sides as this aspect would.
+    /// 0 or less: the vertical field is fixed.
+    float minFitAspect = 0.0f;
     float nearClipPlane = 0.3f;       ///< world units
     float farClipPlane = 1000.0f;     ///< world units
     float depth = 0.0f;               ///< cameras draw in increasing depth
@@ -38,6 +42,9 @@ public:
     int pixelWidth() const;
     int pixelHeight() const;
     float aspect() const;
+    /// The vertical field of view the picture uses, degrees: `fieldOfView`, widened on a
+    /// picture narrower than `minFitAspect`.
+    float EffectiveFieldOfView() const;
     /// The viewport in screen pixels: x, y, width, height.
     glm::ivec4 pixelRect() const;
 

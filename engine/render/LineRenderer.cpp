@@ -1,6 +1,7 @@
 #include "engine/render/LineRenderer.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Transform.h"
@@ -51,6 +52,16 @@ const Mesh* LineRenderer::DrawMesh(const Camera* camera, glm::mat4& localToWorld
     uvs.clear();
     colors.clear();
     triangles.clear();
+    if (dashLength > 0.0f && !loop) {
+        BuildDashes(eye);
+        if (vertices.empty()) return nullptr;
+        strip->SetVertices(vertices);
+        strip->SetUVs(uvs);
+        strip->SetColors(colors);
+        strip->SetNormals(std::vector<glm::vec3>(vertices.size(), glm::normalize(eye - vertices.front())));
+        strip->SetTriangles(triangles);
+        return strip.get();
+    }
     for (int i = 0; i < points; ++i) {
         glm::vec3 p = WorldPoint(i % count);
         glm::vec3 previous = i > 0 ? WorldPoint((i - 1) % count) : (loop ? WorldPoint(count - 1) : p);
@@ -81,10 +92,51 @@ const Mesh* LineRenderer::DrawMesh(const Camera* camera, glm::mat4& localToWorld
     return strip.get();
 }
 
+void LineRenderer::BuildDashes(const glm::vec3& eye) {
+    std::vector<float> along(positions.size(), 0.0f);  // arc length at each point
+    for (int i = 1; i < positionCount(); ++i)
+        along[static_cast<std::size_t>(i)] = along[static_cast<std::size_t>(i - 1)] + glm::distance(WorldPoint(i - 1), WorldPoint(i));
+    const float total = along.back();
+    if (total <= 1e-6f) return;
+    // The point at arc length s; `segment` only moves forward, as s does.
+    int segment = 1;
+    auto at = [&](float s) {
+        while (segment + 1 < positionCount() && along[static_cast<std::size_t>(segment)] < s) ++segment;
+        const float a = along[static_cast<std::size_t>(segment - 1)], b = along[static_cast<std::size_t>(segment)];
+        const float f = b > a ? std::clamp((s - a) / (b - a), 0.0f, 1.0f) : 0.0f;
+        return glm::mix(WorldPoint(segment - 1), WorldPoint(segment), f);
+    };
+    const float period = dashLength + std::max(gapLength, 0.0f);
+    for (float start = 0.0f; start < total; start += period) {
+        const float end = std::min(start + dashLength, total);
+        AddQuad(at(start), at(end), eye, start / total, end / total);
+    }
+}
+
+void LineRenderer::AddQuad(const glm::vec3& from, const glm::vec3& to, const glm::vec3& eye, float t0, float t1) {
+    glm::vec3 tangent = to - from;
+    if (glm::dot(tangent, tangent) < 1e-12f) return;
+    glm::vec3 side = glm::cross(glm::normalize(tangent), eye - from);
+    side = glm::dot(side, side) > 1e-12f ? glm::normalize(side) : glm::vec3(0.0f, 1.0f, 0.0f);
+    const auto base = static_cast<std::uint32_t>(vertices.size());
+    const std::pair<glm::vec3, float> ends[] = {{from, t0}, {to, t1}};
+    for (const auto& [p, t] : ends) {
+        const float halfWidth = (startWidth + (endWidth - startWidth) * t) * 0.5f;
+        const Color color = Color::Lerp(startColor, endColor, t);
+        vertices.push_back(p - side * halfWidth);
+        vertices.push_back(p + side * halfWidth);
+        uvs.push_back({t, 0.0f});
+        uvs.push_back({t, 1.0f});
+        colors.push_back(color);
+        colors.push_back(color);
+    }
+    triangles.insert(triangles.end(), {base, base + 1, base + 3, base, base + 3, base + 2});
+}
+
 void LineRenderer::Describe(Fields& f) {
     DescribeRenderer(f);
     f("positions", positions)("useWorldSpace", useWorldSpace)("loop", loop)("startWidth", startWidth)("endWidth", endWidth)(
-        "startColor", startColor)("endColor", endColor);
+        "startColor", startColor)("endColor", endColor)("dashLength", dashLength)("gapLength", gapLength);
 }
 
 }  // namespace Engine

@@ -22,6 +22,8 @@ public:
     float endWidth = 1.0f;        ///< world units at the last point
     Color startColor = Color::White();
     Color endColor = Color::White();
+    float dashLength = 0.0f;      ///< world units of each dash along the line; 0 or less draws it solid
+    float gapLength = 0.0f;       ///< world units between dashes
 
     LineRenderer();
 
@@ -38,6 +40,9 @@ public:
 
 private:
     glm::vec3 WorldPoint(int index) const;
+    /// One camera-facing quad per dash, in place of the strip.
+    void BuildDashes(const glm::vec3& eye);
+    void AddQuad(const glm::vec3& from, const glm::vec3& to, const glm::vec3& eye, float t0, float t1);
     std::shared_ptr<Mesh> strip = std::make_shared<Mesh>();
     std::vector<glm::vec3> vertices;
     std::vector<glm::vec2> uvs;

@@ -363,7 +363,7 @@ void Renderer::RenderShadows(const Camera& camera) {
     const float split = cascades == 2 ? nearDistance + (farDistance - nearDistance) * 0.25f : farDistance;
     const float edges[3] = {nearDistance, split, farDistance};
     const glm::quat lightRotation = light->transform()->rotation();
-    const float tanHalf = std::tan(glm::radians(camera.fieldOfView) * 0.5f);
+    const float tanHalf = std::tan(glm::radians(camera.EffectiveFieldOfView()) * 0.5f);
     const float aspect = camera.aspect();
     const glm::quat cameraRotation = camera.transform()->rotation();
 

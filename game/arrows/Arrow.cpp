@@ -15,6 +15,7 @@
 #include "engine/resources/Fields.h"
 #include "game/arrows/ArrowAudio.h"
 #include "game/arrows/ArrowChargeEmission.h"
+#include "game/arrows/ArrowFlight.h"
 #include "game/arrows/ArrowObstacleImpact.h"
 #include "game/arrows/ArrowReflector.h"
 #include "game/arrows/ArrowView.h"
@@ -162,7 +163,7 @@ void Arrow::ManualFixedUpdate(float /*dt*/) {
     }
     if (!rb) return;
     if (!rb->isKinematic())
-        rb->AddForce(Engine::PhysicsWorld::Of(*world()).gravity() * gravityScale, Engine::ForceMode::Acceleration);
+        rb->AddForce(ArrowFlight::Gravity(Engine::PhysicsWorld::Of(*world()), gravityScale), Engine::ForceMode::Acceleration);
     velocityBeforeStep = rb->velocity();
 }
 

@@ -14,6 +14,9 @@
 #include "engine/resources/Fields.h"
 #include "engine/resources/Template.h"
 #include "game/arrows/Arrow.h"
+#include "game/arrows/ArrowFlight.h"
+#include "game/arrows/TipDetector.h"
+#include "game/bow/AimGuide.h"
 #include "game/bow/AimReticle.h"
 #include "game/bow/CameraAimController.h"
 
@@ -75,13 +78,14 @@ void BowLauncher::Describe(Engine::Fields& f) {
     f("aimNormalizedDistance", aimNormalizedDistance)("maxAimAngle", maxAimAngle)("nextArrowDelay", nextArrowDelay);
     f("maxChargeDuration", maxChargeDuration)("fullChargeThreshold", fullChargeThreshold);
     f("minVisualPull", minVisualPull)("autoPullDuration", autoPullDuration)("pullEase", pullEase);
-    f("fireClip", fireClip);
+    f("fireClip", fireClip)("aimGuide", aimGuide);
 }
 
 void BowLauncher::ManualStart(Engine::Transform* levelRoot) {
     levelTransform = levelRoot;
     audioSource = gameObject()->GetComponent<Engine::AudioSource>();
     activeArrows.clear();
+    if (aimGuide) aimGuide->Hide();
     if (stringRenderer) stringRenderer->SetPositionCount(3);
     UpdateStringVisual(0.0f);
     // The level opens with an arrow ready on the string; only later arrows are drawn in.
@@ -113,6 +117,7 @@ void BowLauncher::ManualUpdate(float dt) {
     }
     if (cameraLockedBow) UpdateCameraLockedRig(dt);
     UpdateStringVisual(currentPull);
+    UpdateAimGuide();
     if (launchPoint) {
         glm::vec3 origin = launchPoint->position();
         glm::vec3 direction = launchPoint->forward();
@@ -136,6 +141,31 @@ void BowLauncher::UpdateArrows(float dt) {
         activeArrows.erase(activeArrows.begin() + static_cast<std::ptrdiff_t>(i));
     }
 }
+
+void BowLauncher::UpdateAimGuide() {
+    if (!aimGuide) return;
+    Arrow* arrow = nockedArrow.get();
+    if (!aimGuideShown || !wasDragging || !arrow || !launchPoint) {
+        if (aimGuide->IsShown()) aimGuide->Hide();
+        return;
+    }
+    Engine::LayerMaskBits arrowLayers = 1 << arrow->gameObject()->layer();
+    if (arrow->tipDetector) arrowLayers |= 1 << arrow->tipDetector->gameObject()->layer();
+    aimGuide->Show(ArrowFlight::Of(*arrow, Engine::Time::fixedDeltaTime()), launchPoint->position(),
+                   launchPoint->rotation(), launchPoint->forward() * LaunchSpeed(ReleasePull()), arrowLayers);
+}
+
+void BowLauncher::SetAimGuideShown(bool on) {
+    aimGuideShown = on;
+    if (!on && aimGuide) aimGuide->Hide();
+}
+
+float BowLauncher::LaunchSpeed(float launchPull) const {
+    // Two speeds only: below the threshold the pull does not scale the shot.
+    return launchPull >= fullChargeThreshold ? maxLaunchSpeed : minLaunchSpeed;
+}
+
+float BowLauncher::ReleasePull() const { return currentPull; }
 
 void BowLauncher::SetAimReticle(AimReticle* reticle) {
     aimReticle = reticle;
@@ -231,8 +261,7 @@ void BowLauncher::Fire(float launchPull) {
     Arrow* arrow = nockedArrow.get();
     if (!arrow) return;
     if (audioSource && fireClip) audioSource->PlayOneShot(fireClip);
-    // Two speeds only: below the threshold the pull does not scale the shot.
-    float speed = launchPull >= fullChargeThreshold ? maxLaunchSpeed : minLaunchSpeed;
+    float speed = LaunchSpeed(launchPull);
     glm::vec3 position = launchPoint ? launchPoint->position() : transform()->position();
     glm::quat rotation = launchPoint ? launchPoint->rotation() : transform()->rotation();
     glm::vec3 forward = launchPoint ? launchPoint->forward() : transform()->forward();

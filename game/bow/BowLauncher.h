@@ -19,6 +19,7 @@ class Transform;
 
 namespace Game {
 
+class AimGuide;
 class AimReticle;
 class Arrow;
 class CameraAimController;
@@ -55,6 +56,7 @@ public:
     float autoPullDuration = 0.12f;       ///< seconds of the automatic draw
     PullEaseType pullEase = PullEaseType::OutQuad;  ///< shape of the automatic draw
     std::shared_ptr<const Engine::AudioClip> fireClip;  ///< played once per shot
+    Engine::Ref<AimGuide> aimGuide;       ///< arc of the flight a release would give; none: no guide
 
     ~BowLauncher() override;
 
@@ -73,7 +75,13 @@ public:
     /// this launcher supports it; a given controller gets this bow's limits and is reset.
     void SetCameraAimController(CameraAimController* controller, int cameraBowMode);
 
+    /// Whether the aim guide shows while the string is drawn (a level may turn it off).
+    void SetAimGuideShown(bool on);
+
     float FullChargeThreshold() const { return fullChargeThreshold; }
+    /// Launch speed of a shot released at `launchPull`: the maximum from `fullChargeThreshold`
+    /// up, else the minimum.
+    float LaunchSpeed(float launchPull) const;
     /// Whether the arrows this bow shoots detect enemies by their tip trigger, read from the
     /// arrow template without building an arrow; false without a template or an `Arrow` in it.
     bool ArrowEnemyTriggerDetection() const;
@@ -91,6 +99,8 @@ public:
     virtual void UpdateCameraLockedRig(float dt);
     /// Every physics step: turns the pointer into pull, aim and shots.
     virtual void ProcessInput(bool pointerDown, const glm::vec2& normalizedPointer);
+    /// The pull a release would shoot with now.
+    virtual float ReleasePull() const;
 
     // Read-only state, for the level, tests and diagnostics
     float CurrentPull() const { return currentPull; }
@@ -134,9 +144,12 @@ protected:
 
 private:
     void UpdateArrows(float dt);
+    /// Shows the guide while a drag holds an arrow on the string, hides it otherwise.
+    void UpdateAimGuide();
 
     Engine::Ref<Engine::AudioSource> audioSource;
     std::vector<Engine::Ref<Arrow>> activeArrows;
+    bool aimGuideShown = true;
 };
 
 }  // namespace Game

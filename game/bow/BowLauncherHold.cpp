@@ -30,6 +30,8 @@ void BowLauncherHold::Describe(Engine::Fields& f) {
         "vibrationFrequency", vibrationFrequency)("bowScaleAnimator", bowScaleAnimator);
 }
 
+float BowLauncherHold::ReleasePull() const { return rawPullT; }
+
 float BowLauncherHold::CameraPitchLimit() const { return maxPitchAngle; }
 
 bool BowLauncherHold::SupportsCameraLockedBow() const { return reticleDrivenAim; }

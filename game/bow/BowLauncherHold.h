@@ -42,6 +42,8 @@ public:
     bool SupportsCameraLockedBow() const override;
     void UpdateCameraLockedRig(float dt) override;
     void ProcessInput(bool pointerDown, const glm::vec2& normalizedPointer) override;
+    /// The charge: a release always shoots with it.
+    float ReleasePull() const override;
 
     void Describe(Engine::Fields& f) override;
 

@@ -20,7 +20,7 @@ void BowPose::Describe(Engine::Fields& f) { f("positionInCamera", positionInCame
 void CameraAimController::Describe(Engine::Fields& f) {
     f("aimDistance", aimDistance)("aimRaycastMask", aimRaycastMask)("maxRayDistance", maxRayDistance)(
         "maxYawAngle", maxYawAngle)("maxPitchAngle", maxPitchAngle)("smoothSpeed", smoothSpeed)(
-        "verticalBowPose", verticalBowPose)("horizontalBowPose", horizontalBowPose);
+        "verticalBowPose", verticalBowPose)("horizontalBowPose", horizontalBowPose)("playerReference", playerReference);
 }
 
 void CameraAimController::CaptureHome() {
@@ -34,6 +34,16 @@ void CameraAimController::CaptureHome() {
 void CameraAimController::Reset() {
     if (!homeCaptured) return;
     transform()->SetRotation(homeRotation);
+}
+
+void CameraAimController::FollowPlayer(const glm::vec3& playerPosition) {
+    if (!scenePositionKnown) {
+        scenePosition = transform()->position();
+        scenePositionKnown = true;
+    }
+    const glm::vec3 position = scenePosition + (playerPosition - playerReference);
+    transform()->SetPosition(position);
+    if (homeCaptured) homePosition = position;
 }
 
 void CameraAimController::SetRotationLimits(float yawAngle, float pitchAngle) {

@@ -37,11 +37,18 @@ public:
     float smoothSpeed = 15.0f;     ///< exponential approach rate, per second; 0 or less turns at once
     BowPose verticalBowPose{{0.449f, -0.12f, 1.245f}, 75.0f};  ///< camera bow modes below 2
     BowPose horizontalBowPose{{0.0f, -0.45f, 0.7f}, 10.0f};    ///< camera bow modes 2 and above
+    /// Where the player stands for the camera's pose in the scene; a level's player elsewhere
+    /// moves the camera along (`FollowPlayer`).
+    glm::vec3 playerReference{0.0f, 1.3f, 0.0f};
 
     /// Stores the camera's current rotation, right axis and position as home, once.
     void CaptureHome();
     /// Snaps the camera back to its home rotation; nothing before the home was captured.
     void Reset();
+    /// Moves the camera by how far `playerPosition` lies from `playerReference`, from the
+    /// position it had at the first call, so the bow sits in the picture where it sits in every
+    /// level; the home moves with it. The rotation is left alone.
+    void FollowPlayer(const glm::vec3& playerPosition);
     /// Replaces `maxYawAngle` and `maxPitchAngle` (degrees).
     void SetRotationLimits(float yawAngle, float pitchAngle);
     /// `verticalBowPose` for modes below 2, else `horizontalBowPose`.
@@ -69,6 +76,8 @@ private:
     glm::vec3 homeRight{1.0f, 0.0f, 0.0f};  ///< the camera's right axis at home, world
     glm::vec3 homePosition{0.0f};
     bool homeCaptured = false;
+    glm::vec3 scenePosition{0.0f};  ///< the camera's position before any level moved it
+    bool scenePositionKnown = false;
 };
 
 }  // namespace Game

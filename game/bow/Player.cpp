@@ -30,6 +30,10 @@ void Player::SetCameraAimController(CameraAimController* controller, int cameraB
     if (bowLauncher) bowLauncher->SetCameraAimController(controller, cameraBowMode);
 }
 
+void Player::SetAimGuideShown(bool on) {
+    if (bowLauncher) bowLauncher->SetAimGuideShown(on);
+}
+
 bool Player::EnemyTriggerDetection() const { return bowLauncher && bowLauncher->ArrowEnemyTriggerDetection(); }
 
 }  // namespace Game

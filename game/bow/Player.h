@@ -27,6 +27,8 @@ public:
     void ManualUpdate(float deltaTime);
     void SetAimReticle(AimReticle* reticle);
     void SetCameraAimController(CameraAimController* controller, int cameraBowMode);
+    /// Whether the bow shows its aim guide while drawn.
+    void SetAimGuideShown(bool on);
 
     /// Whether the bow's arrows detect enemies by their tip trigger; false without a bow or an
     /// arrow template. The level hands it to every ragdoll.

@@ -28,6 +28,7 @@ void Level::Describe(Engine::Fields& f) {
     f("useDiscreteEnemyCollision", useDiscreteEnemyCollision);
     f("disableEyeShadows", disableEyeShadows);
     f("inputLockDuration", inputLockDuration);
+    f("showAimGuide", showAimGuide);
 }
 
 void Level::ManualStart(Main* owner) {
@@ -35,7 +36,10 @@ void Level::ManualStart(Main* owner) {
     inputLockTimer = inputLockDuration;
 
     player = gameObject()->GetComponentInChildren<Game::Player>();
-    if (player) player->ManualStart(transform());
+    if (player) {
+        player->ManualStart(transform());
+        player->SetAimGuideShown(showAimGuide);
+    }
 
     ApplyReticleAndCamera();
     ApplyEnemySwitches();
@@ -67,6 +71,7 @@ void Level::ApplyReticleAndCamera() {
     if (player) player->SetAimReticle(chosen);
 
     CameraAimController* camera = main->GetCameraAimController();
+    if (camera && player) camera->FollowPlayer(player->transform()->position());
     if (useAimCamera && player) {
         player->SetCameraAimController(camera, main->CameraBowMode());
     } else if (camera) {

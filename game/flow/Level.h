@@ -35,6 +35,7 @@ public:
     bool useDiscreteEnemyCollision = false;  ///< continuous-dynamic bodies of the level become discrete
     bool disableEyeShadows = false;          ///< the enemies' eyes cast no shadows
     float inputLockDuration = 0.3f;          ///< seconds after the start with the pointer held released
+    bool showAimGuide = true;                ///< the drawn bow shows the arc of its shot; off for a challenge
 
     void Describe(Engine::Fields& f) override;
 

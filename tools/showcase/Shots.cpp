@@ -14,6 +14,7 @@
 #include "game/input/FullScreenInputHandler.h"
 #include "game/voxels/DurableObstacleVoxel.h"
 #include "game/voxels/VoxelDebris.h"
+#include "tools/showcase/GameShots.h"
 #include "tools/showcase/Stage.h"
 
 namespace Showcase {
@@ -149,6 +150,9 @@ bool BowDrawn(Stage& stage, std::string& error) {
     return true;
 }
 
+/// The first level as a fresh install plays it, the bow fully drawn and turned a little.
+bool DrawnBowGuide(Stage& stage, std::string& error) { return PlayGame(stage, GameView{}, error); }
+
 }  // namespace
 
 bool Arrange(Stage& stage, const Arrangement& arrangement, std::string& error) {
@@ -171,6 +175,7 @@ const std::vector<Shot>& Shots() {
         {"voxels", "the voxel obstacles and the voxel enemy, a few voxels cracked", 1280, 720, 3, VoxelObstacles},
         {"enemies", "the standing, walking and heavy enemies after two seconds on their own feet", 960, 540, 3, Enemies},
         {"bow-drawn", "the bow drawn by a scripted finger, an arrow nocked", 960, 540, 3, BowDrawn},
+        {"drawn-bow-guide", "Level 1 in the game, the bow drawn: the aim guide and the reticle", 720, 1280, 3, DrawnBowGuide},
     };
     return shots;
 }

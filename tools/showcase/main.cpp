@@ -1,18 +1,22 @@
 // showcase [--resources DIR] SHOT OUTPUT.png
 // showcase [--resources DIR] [--size WxH] [--seed N] [--settle SECONDS] [--camera X,Y,Z]
 //          [--look X,Y,Z] --place PATH@X,Y,Z[,YAW] [--place ...] OUTPUT.png
+// showcase [--resources DIR] [--size WxH] --game LEVEL_INDEX[,CAMERA_BOW_MODE[,PULL]] OUTPUT.png
 //
 // Renders one picture offscreen and writes it as PNG: either one of the named scenes (see
 // `Shots()`, the pictures in docs/), or the templates given with --place standing on a lit
-// ground, simulated for --settle seconds and seen from --camera towards --look.
+// ground, simulated for --settle seconds and seen from --camera towards --look, or the game
+// scene at a level of the shipped table with the bow drawn to PULL (0: not touched).
 // Exit status 0 on success, 1 when the scene or the writing fails, 2 on bad usage.
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tools/showcase/GameShots.h"
 #include "tools/showcase/Shots.h"
 #include "tools/showcase/Stage.h"
 
@@ -25,6 +29,7 @@ int Usage() {
                  "usage: showcase [--resources DIR] SHOT OUTPUT.png\n"
                  "       showcase [--resources DIR] [--size WxH] [--seed N] [--settle SECONDS] [--camera X,Y,Z]\n"
                  "                [--look X,Y,Z] --place PATH@X,Y,Z[,YAW] [--place ...] OUTPUT.png\n"
+                 "       showcase [--resources DIR] [--size WxH] --game LEVEL_INDEX[,CAMERA_BOW_MODE[,PULL]] OUTPUT.png\n"
                  "shots:\n");
     for (const Showcase::Shot& shot : Showcase::Shots())
         std::fprintf(stderr, "  %-10s %s (%d x %d)\n", shot.name, shot.description, shot.width, shot.height);
@@ -70,6 +75,7 @@ int main(int argc, char** argv) {
     fs::path resources = fs::path(argv[0]).parent_path().parent_path().parent_path() / "resources";
     std::vector<std::string> positional;
     Showcase::Arrangement arrangement;
+    std::optional<Showcase::GameView> game;
     int width = 960, height = 540;
     unsigned seed = 3;
     for (int i = 1; i < argc; ++i) {
@@ -82,6 +88,13 @@ int main(int argc, char** argv) {
             Showcase::Arrangement::Placement placement;
             if (!ParsePlacement(argv[++i], placement)) return Usage();
             arrangement.placements.push_back(placement);
+        } else if (argument == "--game" && hasValue) {
+            if (!ParseNumbers(argv[++i], ',', 1, 3, numbers) || numbers[0] < 0.0f) return Usage();
+            game.emplace();
+            game->levelIndex = static_cast<int>(numbers[0]);
+            if (numbers.size() > 1) game->cameraBowMode = static_cast<int>(numbers[1]);
+            if (numbers.size() > 2) game->pull = numbers[2];
+            game->drawn = game->pull > 0.0f;
         } else if (argument == "--camera" && hasValue) {
             if (!ParseVector(argv[++i], arrangement.camera)) return Usage();
         } else if (argument == "--look" && hasValue) {
@@ -102,7 +115,7 @@ int main(int argc, char** argv) {
             positional.push_back(argument);
         }
     }
-    const bool arranged = !arrangement.placements.empty();
+    const bool arranged = !arrangement.placements.empty() || game;
     if (positional.size() != (arranged ? 1u : 2u)) return Usage();
     const Showcase::Shot* shot = arranged ? nullptr : Showcase::FindShot(positional[0]);
     if (!arranged && !shot) return Usage();
@@ -115,7 +128,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "showcase: %s\n", error.c_str());
         return 1;
     }
-    const bool built = shot ? shot->stage(stage, error) : Showcase::Arrange(stage, arrangement, error);
+    const bool built = shot   ? shot->stage(stage, error)
+                       : game ? Showcase::PlayGame(stage, *game, error)
+                              : Showcase::Arrange(stage, arrangement, error);
     if (!built || !stage.Capture(output, error)) {
         std::fprintf(stderr, "showcase: %s: %s\n", name, error.c_str());
         return 1;

@@ -97,4 +97,24 @@ TEST_F(ShaderContent, LineRendererDrawsAStripFacingTheCamera) {
     EXPECT_LT(PixelAtWorld(renderer->ReadScreen(), *camera, {-1.0f, 0.0f, 0.0f}).g, 0.1f) << "one point draws nothing";
 }
 
+TEST_F(ShaderContent, DashedLineLeavesGapsAlongItsPath) {
+    Camera* camera = AddCamera({0.0f, 0.0f, -5.0f}, {0.0f, 0.0f, 0.0f});
+    auto* line = world->CreateObject("Guide")->AddComponent<LineRenderer>();
+    line->SetSharedMaterial(std::make_shared<Material>(Shader::Find("Particles/Unlit")));
+    // A corner inside the second dash: dashes follow the path across points.
+    line->SetPositions({{-2.0f, 0.0f, 0.0f}, {-0.8f, 0.0f, 0.0f}, {2.0f, 0.0f, 0.0f}});
+    line->startWidth = line->endWidth = 0.2f;
+    line->startColor = line->endColor = Color::Green();
+    line->dashLength = 0.6f;
+    line->gapLength = 0.4f;
+    RenderFrames();
+    Texture2D image = renderer->ReadScreen();
+    struct Probe { float x; bool drawn; };
+    for (Probe p : {Probe{-1.7f, true}, {-1.2f, false}, {-0.7f, true}, {-0.2f, false}, {0.3f, true}, {1.3f, true}, {1.8f, false}}) {
+        const float green = PixelAtWorld(image, *camera, {p.x, 0.0f, 0.0f}).g;
+        if (p.drawn) EXPECT_GT(green, 0.9f) << "x " << p.x << " lies on a dash";
+        else EXPECT_LT(green, 0.1f) << "x " << p.x << " lies in a gap";
+    }
+}
+
 }  // namespace Engine::Testing

@@ -69,9 +69,13 @@ private:
     int id = 0;
 };
 
+inline constexpr int kDefaultScreenHeight = 1920;
+
 struct RunOptions {
     std::string levelTable = "13_a";  ///< the assigned "LevelTable" group
     int levelNumberMode = 1;
+    int reticleMode = 0;
+    int screenHeight = kDefaultScreenHeight;  ///< pixels; the width stays 1080
     std::optional<int> levelIndex = 0;  ///< stored progress; none: nothing stored yet
     float interstitialInterval = 60.0f;
     /// Files written into the copied resources, by path below the root ("LevelTables/X.json").
@@ -81,7 +85,7 @@ struct RunOptions {
 class GameSceneRun {
 public:
     static constexpr int width = 1080;
-    static constexpr int height = 1920;
+    static constexpr int height = kDefaultScreenHeight;  ///< unless the options ask for another
     static constexpr float frameTime = 1.0f / 60.0f;
 
     explicit GameSceneRun(const RunOptions& options = {})
@@ -103,11 +107,11 @@ public:
         Engine::AppSettings settings;
         settings.mode = Engine::AppMode::None;
         settings.width = width;
-        settings.height = height;
+        settings.height = options.screenHeight;
         settings.pace = false;
         std::string error;
         EXPECT_TRUE(app.Start(settings, error)) << error;
-        Engine::Screen::SetSize(width, height);
+        Engine::Screen::SetSize(width, options.screenHeight);
         app.SetScriptedInput(&script);
 
         world = std::make_unique<Engine::World>();
@@ -222,7 +226,8 @@ private:
         Norvik::HyperCasual::SaveData saved;
         saved.testGroupAssigned = true;
         saved.testGroupValues = {"LevelTable_" + options.levelTable, "CameraBowMode_0",
-                                 "LevelNumberMode_" + std::to_string(options.levelNumberMode), "ReticleMode_0"};
+                                 "LevelNumberMode_" + std::to_string(options.levelNumberMode),
+                                 "ReticleMode_" + std::to_string(options.reticleMode)};
         if (options.levelIndex) saved.userData = "{\"levelIndex\":" + std::to_string(*options.levelIndex) + "}";
         store->SetString(Norvik::HyperCasual::SystemService::saveDataKey, Engine::Records::ToJson(saved).dump());
         store->Save();

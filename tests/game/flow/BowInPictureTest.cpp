@@ -1,0 +1,104 @@
+// Where the bow shows in the shipped game scene: on tall phone screens the bow and its nocked
+// arrow are inside the picture in every camera bow mode, and a level whose player stands higher
+// than usual shows its bow where every level does.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/core/Transform.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "game/bow/BowLauncher.h"
+#include "game/bow/CameraAimController.h"
+#include "game/bow/Player.h"
+#include "services/ForcedTestGroups.h"
+#include "tests/game/flow/GameSceneRun.h"
+
+namespace {
+
+using GameSceneTest::GameSceneRun;
+using GameSceneTest::RunOptions;
+
+struct Screen {
+    const char* name;
+    int height;  ///< for a width of 1080
+};
+constexpr Screen kScreens[] = {{"9:16", 1920}, {"9:20", 2400}};
+
+/// The game at the level of that index of the "13_a" table with `cameraBowMode` forced.
+struct LevelInPicture {
+    LevelInPicture(int levelIndex, int cameraBowMode, int screenHeight) : run(Options(levelIndex, screenHeight)) {
+        run.store->SetString(Norvik::HyperCasual::ForcedTestGroups::storeKey,
+                             "CameraBowMode_" + std::to_string(cameraBowMode));
+        run.Frame();
+        run.Play(0.5f);  // the level is up and a camera-locked bow has settled in front of the camera
+    }
+    static RunOptions Options(int levelIndex, int screenHeight) {
+        RunOptions options;
+        options.levelIndex = levelIndex;
+        options.screenHeight = screenHeight;
+        return options;
+    }
+    Engine::Camera* Camera() const { return run.main->GetCameraAimController()->GetComponent<Engine::Camera>(); }
+    Game::Player* Player() const { return run.Level() ? run.Level()->GetPlayer() : nullptr; }
+
+    /// The smallest viewport box (0..1 on both axes) holding every drawn part of the player: the
+    /// bow, its string and the nocked arrow. False when a part lies behind the camera.
+    bool ViewportBox(glm::vec2& low, glm::vec2& high) const {
+        low = glm::vec2(1e9f);
+        high = glm::vec2(-1e9f);
+        bool inFront = true;
+        for (auto* renderer : Player()->gameObject()->GetComponentsInChildren<Engine::RendererComponent>()) {
+            if (!renderer->isActiveAndEnabled()) continue;
+            const Engine::Bounds box = renderer->bounds();
+            for (int corner = 0; corner < 8; ++corner) {
+                const glm::vec3 sign((corner & 1) ? 1.0f : -1.0f, (corner & 2) ? 1.0f : -1.0f, (corner & 4) ? 1.0f : -1.0f);
+                const glm::vec3 point = Camera()->WorldToViewportPoint(box.center + box.extents * sign);
+                inFront = inFront && point.z > Camera()->nearClipPlane;
+                low = glm::min(low, glm::vec2(point));
+                high = glm::max(high, glm::vec2(point));
+            }
+        }
+        return inFront;
+    }
+
+    GameSceneRun run;
+};
+
+TEST(BowInPicture, TheBowAndItsArrowAreInsideTallScreensInEveryCameraBowMode) {
+    // Level 1 (drag bow), Level 4 (drag bow, raised player), Level 17 (hold bow, aim camera).
+    for (int levelIndex : {0, 3, 16}) {
+        for (int mode : {0, 1, 2}) {
+            if (levelIndex != 16 && mode != 0) continue;  // the mode changes only aim-camera levels
+            for (const Screen& screen : kScreens) {
+                SCOPED_TRACE("level index " + std::to_string(levelIndex) + ", camera bow mode " + std::to_string(mode) +
+                             ", " + screen.name);
+                LevelInPicture game(levelIndex, mode, screen.height);
+                ASSERT_NE(game.Player(), nullptr);
+                glm::vec2 low, high;
+                ASSERT_TRUE(game.ViewportBox(low, high)) << "part of the bow is behind the camera";
+                EXPECT_GE(low.x, 0.0f);
+                EXPECT_GE(low.y, 0.0f);
+                EXPECT_LE(high.x, 1.0f);
+                EXPECT_LE(high.y, 1.0f);
+                EXPECT_LT(low.y, 0.6f) << "the bow sits in the lower part of the picture, not across the sky";
+            }
+        }
+    }
+}
+
+TEST(BowInPicture, ARaisedPlayerShowsItsBowWhereEveryLevelDoes) {
+    LevelInPicture usual(0, 0, kScreens[0].height);   // Level 1, the player at 1.3
+    LevelInPicture raised(3, 0, kScreens[0].height);  // Level 4, the player at 1.85
+    ASSERT_TRUE(usual.Player() && raised.Player());
+    ASSERT_GT(raised.Player()->transform()->position().y, usual.Player()->transform()->position().y + 0.3f);
+    auto launchOnScreen = [](const LevelInPicture& game) {
+        return glm::vec2(game.Camera()->WorldToViewportPoint(game.Player()->bowLauncher->launchPoint->position()));
+    };
+    const glm::vec2 a = launchOnScreen(usual), b = launchOnScreen(raised);
+    EXPECT_NEAR(a.x, b.x, 0.01f);
+    EXPECT_NEAR(a.y, b.y, 0.01f);
+}
+
+}  // namespace
