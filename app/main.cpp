@@ -111,7 +111,13 @@ int main(int argc, char** argv) {
         // The bot's runs are reproducible: fixed frame times unless asked otherwise.
         autoplay.frameTime = options.fixedDt.value_or(1.0f / 60.0f);
         autoplay.maxFrames = options.frames.value_or(0);
-        return Brakefin::RunAutoplay(app, world, *game, autoplay);
+        const int status = Brakefin::RunAutoplay(app, world, *game, autoplay);
+        // The bot's last frame is the picture asked for, as in a plain run.
+        if (renderer && !screenshotPath.empty() && !Engine::WritePng(renderer->ReadScreen(), screenshotPath, error)) {
+            std::fprintf(stderr, "brakefin: %s\n", error.c_str());
+            return 1;
+        }
+        return status;
     }
 
     using Clock = std::chrono::steady_clock;

@@ -84,12 +84,13 @@ void ParticleSystem::SpawnOne() {
     glm::vec3 direction(sinTheta * std::cos(phi), sinTheta * std::sin(phi), cosTheta);
     glm::vec2 offset = random.InsideUnitCircle() * shapeRadius;
     glm::vec3 position(offset.x, offset.y, 0.0f);
-    glm::vec3 velocity = direction * startSpeed;
+    glm::vec3 velocity = direction * startSpeed * (1.0f - random.Value() * std::clamp(startSpeedVariation, 0.0f, 1.0f));
+    const float size = startSize * (1.0f - random.Value() * std::clamp(startSizeVariation, 0.0f, 1.0f));
     if (simulationSpace == ParticleSystemSimulationSpace::World) {
         position = transform()->TransformPoint(position);
         velocity = transform()->TransformDirection(velocity);
     }
-    particles.push_back({position, velocity, 0.0f, std::max(startLifetime, 1e-3f)});
+    particles.push_back({position, velocity, 0.0f, std::max(startLifetime, 1e-3f), size});
 }
 
 void ParticleSystem::Update() { Simulate(Time::deltaTime()); }
@@ -99,9 +100,10 @@ void ParticleSystem::Simulate(float seconds) {
     // Gravity pulls along world -Y; a local-space system feels it in its own axes.
     glm::vec3 gravity(0.0f, -kGravity * gravityModifier, 0.0f);
     if (simulationSpace == ParticleSystemSimulationSpace::Local) gravity = transform()->InverseTransformDirection(gravity);
+    const float damping = drag > 0.0f ? std::exp(-drag * seconds) : 1.0f;
     for (Particle& p : particles) {
         p.age += seconds;
-        p.velocity += gravity * seconds;
+        p.velocity = p.velocity * damping + gravity * seconds;
         p.position += p.velocity * seconds;
     }
     std::erase_if(particles, [](const Particle& p) { return p.age >= p.lifetime; });
@@ -145,8 +147,12 @@ glm::vec3 ParticleSystem::ToWorld(const glm::vec3& p) const {
 Bounds ParticleSystem::bounds() const {
     if (particles.empty()) return {transform()->position(), glm::vec3(0.0f)};
     Bounds box{ToWorld(particles.front().position), glm::vec3(0.0f)};
-    for (const Particle& p : particles) box.Encapsulate(ToWorld(p.position));
-    box.extents += glm::vec3(startSize * std::max(1.0f, endSizeMultiplier));
+    float fastest = 0.0f;
+    for (const Particle& p : particles) {
+        box.Encapsulate(ToWorld(p.position));
+        fastest = std::max(fastest, glm::length(p.velocity));
+    }
+    box.extents += glm::vec3(startSize * std::max(1.0f, endSizeMultiplier) + 0.5f * velocityStretch * fastest);
     return box;
 }
 
@@ -163,13 +169,27 @@ const Mesh* ParticleSystem::DrawMesh(const Camera* camera, glm::mat4& localToWor
     vertices.reserve(particles.size() * 4);
     for (const Particle& p : particles) {
         float t = std::clamp(p.age / p.lifetime, 0.0f, 1.0f);
-        float half = startSize * (1.0f + (endSizeMultiplier - 1.0f) * t) * 0.5f;
+        float half = p.size * (1.0f + (endSizeMultiplier - 1.0f) * t) * 0.5f;
         Color color = startColor * Color::Lerp(Color::White(), endColor, t);
+        if (fadeInFraction > 0.0f && t < fadeInFraction) color.a *= t / fadeInFraction;
         glm::vec3 centre = ToWorld(p.position);
+        // Along the motion as seen on screen when stretched, else the camera's own axes.
+        glm::vec3 along = up * half, across = right * half;
+        if (velocityStretch > 0.0f) {
+            glm::vec3 motion = simulationSpace == ParticleSystemSimulationSpace::World ? p.velocity
+                                                                                     : transform()->TransformDirection(p.velocity);
+            motion -= towardsCamera * glm::dot(motion, towardsCamera);
+            const float speed = glm::length(motion);
+            if (speed > 1e-4f) {
+                const glm::vec3 axis = motion / speed;
+                along = axis * (half + 0.5f * speed * velocityStretch);
+                across = glm::normalize(glm::cross(axis, towardsCamera)) * half;
+            }
+        }
         auto base = static_cast<std::uint32_t>(vertices.size());
         const glm::vec2 corners[4] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
         for (const glm::vec2& c : corners) {
-            vertices.push_back(centre + (right * c.x + up * c.y) * half);
+            vertices.push_back(centre + across * c.x + along * c.y);
             normals.push_back(towardsCamera);
             uvs.push_back(c * 0.5f + 0.5f);
             colors.push_back(color);
@@ -190,7 +210,9 @@ void ParticleSystem::Describe(Fields& f) {
         "startSpeed", startSpeed)("startSize", startSize)("startColor", startColor)("endColor", endColor)(
         "endSizeMultiplier", endSizeMultiplier)("gravityModifier", gravityModifier)("simulationSpace", simulationSpace)(
         "maxParticles", maxParticles)("rateOverTime", rateOverTime)("rateOverDistance", rateOverDistance)("bursts", bursts)(
-        "shapeAngle", shapeAngle)("shapeRadius", shapeRadius)("randomSeed", randomSeed);
+        "shapeAngle", shapeAngle)("shapeRadius", shapeRadius)("randomSeed", randomSeed)("startSizeVariation", startSizeVariation)(
+        "startSpeedVariation", startSpeedVariation)("drag", drag)("fadeInFraction", fadeInFraction)(
+        "velocityStretch", velocityStretch);
 }
 
 }  // namespace Engine

@@ -23,7 +23,8 @@ struct ParticleBurst {
     void Describe(Fields& f);
 };
 
-/// A small CPU particle effect drawn as camera-facing quads. It emits for `duration` seconds
+/// A small CPU particle effect drawn as camera-facing quads (stretched along their motion with
+/// `velocityStretch`); the material's texture and shader decide the sprite and its blending. It emits for `duration` seconds
 /// (again and again when looping) at `rateOverTime` per second and `rateOverDistance` per unit
 /// moved (a trail), plus bursts; each particle lives `startLifetime` seconds. Play, Stop and
 /// Clear reach the systems on child objects too unless told otherwise, as effects are usually
@@ -50,6 +51,11 @@ public:
     float shapeAngle = 25.0f;         ///< degrees: half-angle of the emission cone around +Z
     float shapeRadius = 0.0f;         ///< world units: particles start this far around the centre
     std::uint32_t randomSeed = 0;     ///< 0 picks one per system
+    float startSizeVariation = 0.0f;  ///< 0..1: each particle starts at startSize × (1 − random × this)
+    float startSpeedVariation = 0.0f; ///< 0..1: each particle starts at startSpeed × (1 − random × this)
+    float drag = 0.0f;                ///< per second: speed falls by e^(−drag·t), so bursts billow out and slow
+    float fadeInFraction = 0.0f;      ///< 0..1 of the life over which alpha rises from 0 (smoke puffs in)
+    float velocityStretch = 0.0f;     ///< seconds: a quad stretches along its motion by speed × this (sparks)
 
     ParticleSystem();
 
@@ -81,6 +87,7 @@ private:
         glm::vec3 velocity;
         float age;
         float lifetime;
+        float size;          ///< start size of this particle, world units
     };
     template <class F>
     void ForSelfAndChildren(bool withChildren, F&& action);

@@ -32,6 +32,7 @@ void PlayerCollision::OnTriggerEnter(Engine::Collider* other) {
     ShakeCamera();
     FailLevel();
     DropBody();
+    Hit.Invoke();
 }
 
 void PlayerCollision::ShakeCamera() {

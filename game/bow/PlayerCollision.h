@@ -4,6 +4,7 @@
 #include "engine/core/Ref.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/UiEvent.h"
 
 namespace Engine {
 class RigidBody;
@@ -27,6 +28,9 @@ public:
     int shakeVibrato = 14;
     float shakeRandomness = 90.0f;            ///< degrees
     bool shakeFadeOut = true;
+
+    /// Raised on every entry that hits the player.
+    Engine::UiEvent<> Hit;
 
     /// The running camera shake (inactive when none).
     const Engine::Tween& ShakeTween() const { return shakeTween; }

@@ -17,8 +17,10 @@
 #include "engine/resources/Template.h"
 #include "game/bow/AimReticle.h"
 #include "game/bow/CameraAimController.h"
+#include "game/flow/HitFeedback.h"
 #include "game/flow/HubWiring.h"
 #include "game/flow/InterstitialPolicy.h"
+#include "game/flow/LastKillSlowMotion.h"
 #include "game/flow/Level.h"
 #include "game/flow/LevelComplete.h"
 #include "game/flow/LevelFailed.h"
@@ -52,6 +54,8 @@ void Main::Describe(Engine::Fields& f) {
     f("levelNumberLabel", levelNumberLabel);
     f("cameraAimController", cameraAimController);
     f("interstitialInterval", interstitialInterval);
+    f("hitFeedback", hitFeedback);
+    f("lastKillSlowMotion", lastKillSlowMotion);
 }
 
 // --- start-up ----------------------------------------------------------------------------------
@@ -123,7 +127,11 @@ void Main::Update() {
 void Main::FixedUpdate() {
     if (!level || !level->gameObject()->activeInHierarchy() || !inputHandler) return;
     const FullScreenInputHandler::IPointer& pointer = inputHandler->MainPointer();
-    level->ManualFixedUpdate(Engine::Time::fixedDeltaTime(), pointer.Down(), pointer.NormalizedScreenPosition());
+    // While the last kill plays, a new press is ignored; one that began before it goes on.
+    const bool inputLocked = lastKillSlowMotion && lastKillSlowMotion->Playing();
+    const bool down = pointer.Down() && (!inputLocked || pointerWasDown);
+    pointerWasDown = down;
+    level->ManualFixedUpdate(Engine::Time::fixedDeltaTime(), down, pointer.NormalizedScreenPosition());
 }
 
 void Main::OnPointerDown(Engine::PointerEventData& eventData) {
@@ -171,6 +179,7 @@ void Main::LoadLevel() {
     }
 
     level->ManualStart(this);
+    if (hitFeedback) hitFeedback->Watch(*level->gameObject());
     systemService->OnLevelStart({}, true, false, false);
 }
 

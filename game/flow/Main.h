@@ -24,6 +24,8 @@ namespace Game {
 class AimReticle;
 class CameraAimController;
 class FullScreenInputHandler;
+class HitFeedback;
+class LastKillSlowMotion;
 class Level;
 class LevelFailed;
 class LevelNumberLabel;
@@ -64,6 +66,8 @@ public:
     Engine::Ref<LevelNumberLabel> levelNumberLabel;            ///< optional
     Engine::Ref<CameraAimController> cameraAimController;      ///< optional
     float interstitialInterval = 60.0f;  ///< seconds, handed to the interstitial attempt
+    Engine::Ref<HitFeedback> hitFeedback;                  ///< optional; told of each level loaded
+    Engine::Ref<LastKillSlowMotion> lastKillSlowMotion;    ///< optional; input is held off while it plays
 
     void Describe(Engine::Fields& f) override;
     void Start() override;
@@ -110,6 +114,7 @@ private:
     std::optional<std::int32_t> levelMoveRequest;
     bool coLevelRunning = false;
     bool reloadRequested = false;
+    bool pointerWasDown = false;  ///< the pointer state handed to the level last step
 };
 
 }  // namespace Game

@@ -50,8 +50,11 @@ void BodyPartHp::ReceiveHit(const glm::vec3& contactPoint, float impactSpeed, co
         controller->ApplyImpactForce(hitRb, contactPoint, impactDir, impactSpeed, isChargedShot);
         controller->ApplyLimbRecoil(impactDir);
     }
-    if (currentHp > 0) return;
+    if (currentHp <= 0) Disconnect();
+    Struck.Invoke(this, contactPoint);
+}
 
+void BodyPartHp::Disconnect() {
     disconnected = true;
     if (!disconnectsAll) {
         DisconnectSelf();

@@ -7,6 +7,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "engine/ui/UiEvent.h"
 #include "game/ragdoll/BodyPartHpSettings.h"
 
 namespace Engine {
@@ -32,6 +33,10 @@ public:
     bool disconnectsAll = false;        ///< emptying this part disconnects the whole enemy
     bool collapseOnDisconnect = false;  ///< disconnecting this part collapses the ragdoll
 
+    /// Raised after every hit this part takes (once its points and any disconnection are settled),
+    /// with the contact point; the hit effects listen to it.
+    Engine::UiEvent<BodyPartHp*, glm::vec3> Struck;
+
     void Describe(Engine::Fields& f) override;
     void Awake() override;
 
@@ -50,6 +55,8 @@ public:
 
 private:
     PIDRagdoll::RagdollController* FindController() const;
+    /// This part's points ran out: it comes loose, or with `disconnectsAll` the whole enemy does.
+    void Disconnect();
 
     std::int32_t currentHp = 1;
     bool disconnected = false;

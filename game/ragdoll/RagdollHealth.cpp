@@ -53,6 +53,7 @@ void RagdollHealth::Kill(std::string_view reason) { Die(reason); }
 void RagdollHealth::Die(std::string_view reason) {
     if (!isAlive) return;
     isAlive = false;
+    deathReason = reason;
     Engine::Log::Info(gameObject(), "[RagdollHealth] " + gameObject()->name + " died (" + std::string(reason) + ")");
     onDeath.Invoke();
     Died.Invoke(this);

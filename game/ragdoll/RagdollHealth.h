@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,6 +36,8 @@ public:
     void Awake() override;
 
     bool IsAlive() const { return isAlive; }
+    /// Why the enemy died ("AllBodyPartsDisconnected", "BelowDeathHeight", `Kill`'s reason); empty while alive.
+    const std::string& DeathReason() const { return deathReason; }
     /// One check of the death rules.
     void ManualUpdate();
     /// Kills the enemy now (nothing if it is already dead).
@@ -44,6 +47,7 @@ private:
     void Die(std::string_view reason);
 
     bool isAlive = true;
+    std::string deathReason;
 };
 
 }  // namespace PIDRagdoll

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "engine/core/Math.h"
 #include "engine/core/World.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/ParticleSystem.h"
 #include "tests/engine/render/OffscreenFixture.h"
 
@@ -101,6 +106,103 @@ TEST(ParticleSystem, TrailEmitsByDistanceMovedInWorldSpace) {
     }
     EXPECT_EQ(trail->particleCount(), 20);  // 5 units at 4 per unit
     EXPECT_LT(trail->bounds().min().x, 1.0f) << "world-space particles stay where they were emitted";
+}
+
+/// One particle flying from `at` along the emitter's +Z, seen by a camera at the origin looking
+/// down +Z, drawn after `seconds`.
+struct OneParticle {
+    World world;
+    Camera* camera = nullptr;
+    ParticleSystem* system = nullptr;
+
+    explicit OneParticle(const glm::vec3& at = {0.0f, 0.0f, 10.0f}) {
+        camera = world.CreateObject("Camera")->AddComponent<Camera>();
+        GameObject* emitter = world.CreateObject("Emitter");
+        emitter->transform()->SetPosition(at);
+        system = emitter->AddComponent<ParticleSystem>();
+        system->playOnAwake = false;
+        system->loop = false;
+        system->rateOverTime = 0.0f;
+        system->shapeAngle = 0.0f;
+        system->startLifetime = 1.0f;
+        system->startSize = 1.0f;
+        system->startSpeed = 0.0f;
+        system->simulationSpace = ParticleSystemSimulationSpace::World;
+    }
+    const Mesh* Draw(float seconds) {
+        system->Emit(1);
+        for (float t = 0.0f; t < seconds - 1e-4f; t += 0.05f) world.Frame(0.05f);
+        glm::mat4 localToWorld;
+        return system->DrawMesh(camera, localToWorld);
+    }
+    static glm::vec3 Extent(const Mesh& mesh) {
+        glm::vec3 low(1e9f), high(-1e9f);
+        for (const glm::vec3& v : mesh.vertices()) {
+            low = glm::min(low, v);
+            high = glm::max(high, v);
+        }
+        return high - low;
+    }
+};
+
+TEST(ParticleSystem, AlphaFadesInOverItsFractionThenOutTowardsTheEndColour) {
+    struct Case {
+        float age;
+        float alpha;
+    };
+    for (Case c : {Case{0.1f, 0.4f * 0.9f}, {0.25f, 0.75f}, {0.5f, 0.5f}, {0.75f, 0.25f}}) {
+        OneParticle p;
+        p.system->fadeInFraction = 0.25f;
+        p.system->endColor = Color{1.0f, 1.0f, 1.0f, 0.0f};
+        const Mesh* mesh = p.Draw(c.age);
+        ASSERT_NE(mesh, nullptr) << "age " << c.age;
+        EXPECT_NEAR(mesh->colors()[0].a, c.alpha, 0.02f) << "age " << c.age;
+    }
+}
+
+TEST(ParticleSystem, SizeVariesWithinItsRangeAndGrowsOverLife) {
+    OneParticle p;
+    p.system->startSizeVariation = 0.5f;
+    p.system->endSizeMultiplier = 3.0f;
+    p.system->Emit(40);
+    glm::mat4 localToWorld;
+    const Mesh* born = p.system->DrawMesh(p.camera, localToWorld);
+    ASSERT_NE(born, nullptr);
+    float smallest = 1e9f, largest = 0.0f;
+    for (std::size_t i = 0; i + 3 < born->vertices().size(); i += 4) {
+        const float width = glm::length(born->vertices()[i + 3] - born->vertices()[i]);
+        smallest = std::min(smallest, width);
+        largest = std::max(largest, width);
+    }
+    EXPECT_GE(smallest, 0.5f - 1e-4f);
+    EXPECT_LE(largest, 1.0f + 1e-4f);
+    EXPECT_GT(largest - smallest, 0.2f) << "sizes differ from particle to particle";
+    const Mesh* grown = p.Draw(0.5f);
+    EXPECT_GT(OneParticle::Extent(*grown).x, 1.5f) << "half-way through its life it is twice its start size";
+}
+
+TEST(ParticleSystem, DragSlowsABurstAndStretchedQuadsLieAlongTheirMotion) {
+    OneParticle free, dragged;
+    for (OneParticle* p : {&free, &dragged}) {
+        p->system->startSpeed = 10.0f;
+        p->system->startSize = 0.1f;
+    }
+    dragged.system->drag = 3.0f;
+    free.Draw(0.5f);
+    dragged.Draw(0.5f);
+    const float freeTravel = free.system->bounds().center.z - 10.0f;
+    const float draggedTravel = dragged.system->bounds().center.z - 10.0f;
+    EXPECT_NEAR(freeTravel, 5.0f, 0.1f);
+    EXPECT_LT(draggedTravel, 0.6f * freeTravel);
+
+    OneParticle spark;
+    spark.system->transform()->SetRotation(Math::AngleAxis(90.0f, Math::kUp));  // flies sideways across the view
+    spark.system->startSpeed = 4.0f;
+    spark.system->startSize = 0.1f;
+    spark.system->velocityStretch = 0.05f;
+    const glm::vec3 extent = OneParticle::Extent(*spark.Draw(0.05f));
+    EXPECT_NEAR(extent.x, 0.1f + 4.0f * 0.05f, 1e-3f) << "stretched along the motion";
+    EXPECT_NEAR(extent.y, 0.1f, 1e-3f) << "as wide as its size across it";
 }
 
 }  // namespace Engine
