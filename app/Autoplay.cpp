@@ -7,10 +7,12 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/platform/App.h"
 #include "game/flow/Level.h"
 #include "game/flow/LevelTable.h"
 #include "game/flow/Main.h"
+#include "game/ragdoll/RagdollHealth.h"
 
 namespace Brakefin {
 
@@ -24,6 +26,21 @@ std::string Format(const char* format, auto... values) {
     char buffer[256];
     std::snprintf(buffer, sizeof buffer, format, values...);
     return buffer;
+}
+/// "; alive: <name> at (x, y, z), ..." for the enemies of the level still alive (hips positions).
+std::string AliveEnemies(Game::Level& level) {
+    std::string text;
+    for (auto* enemy : level.gameObject()->GetComponentsInChildren<PIDRagdoll::RagdollHealth>()) {
+        if (!enemy->IsAlive()) continue;
+        text += text.empty() ? "; alive: " : ", ";
+        text += enemy->gameObject()->name;
+        if (const Engine::RigidBody* hips = enemy->hips.get()) {
+            const glm::vec3 at = hips->position();
+            text += Format(" at (%.1f, %.1f, %.1f)", static_cast<double>(at.x), static_cast<double>(at.y),
+                           static_cast<double>(at.z));
+        }
+    }
+    return text;
 }
 }  // namespace
 
@@ -135,7 +152,8 @@ void AutoplayRun::Track(std::FILE* out) {
     }
     if (now - attemptStart > options.maxLevelSeconds)
         error = Format("level %d (%s) did not end within %.0f s (%d shots)", attempt.index, attempt.name.c_str(),
-                       options.maxLevelSeconds, bot.ShotsThisLevel());
+                       options.maxLevelSeconds, bot.ShotsThisLevel()) +
+                AliveEnemies(*level);
 }
 
 int RunAutoplay(Engine::App& app, Engine::World& world, Game::Main& main, const AutoplayOptions& options) {

@@ -147,6 +147,10 @@ void WalkerFkPid::ManualStart() {
     hipsInitialRotation = hipsBody->rotation();
     glm::vec3 forward = hipsInitialRotation * Math::kForward;
     hipsInitialForwardXZ = HorizontalDirection(forward, Math::kForward);
+    heading = hipsInitialRotation;
+    turnRemaining = 0.0f;
+    edgeHoldTimer = 0.0f;
+    standingOn = nullptr;
 
     const glm::quat& r = hipsInitialRotation;
     LogLine(WalkerFkPidLog::Format("[Init] hipsRot=(%.3f,%.3f,%.3f,%.3f)", D(r.x), D(r.y), D(r.z), D(r.w)));
@@ -240,10 +244,11 @@ void WalkerFkPid::ManualFixedUpdate(float dt, float externalPidFactor) {
     }
     if (s.head.enable) ApplyJointPid(dt, head.get(), headPidCtrl, s.head.pitchAngle, headFactor, nullptr);
 
+    KeepToGround(dt);
     lastChestErr = lastChestTorque = 0.0f;
     if (s.chest.enable && chestPid) {
-        glm::quat base = hipsInitialRotation;
-        if (s.chest.lookAtGoal && goalTarget) base = Math::FromToRotation(hipsInitialForwardXZ, GetLookDirection()) * base;
+        glm::quat base = heading;
+        if (s.chest.lookAtGoal && goalTarget) base = Math::FromToRotation(HeadingDirection(), GetLookDirection()) * base;
         // The pitch is about the hips' own side axis, so it leans the body whatever its heading.
         glm::quat target = base * Math::AngleAxis(s.chest.pitchAngle, kHingeAxis);
         const glm::quat hipsRotation = hipsBody->rotation();

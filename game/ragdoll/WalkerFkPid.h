@@ -22,6 +22,7 @@
 #include "game/ragdoll/WalkerFkPidSettings.h"
 
 namespace Engine {
+class Collider;
 class GameObject;
 }
 
@@ -32,7 +33,8 @@ namespace PIDRagdoll {
 /// pivot foot), with one `PidControllerQ` per joint; a further controller holds the hips at their
 /// starting posture, optionally turned towards `goalTarget`. The pivot foot follows the centre of
 /// mass and the feet's motion, with hysteresis and minimum and maximum hold times, which gives the
-/// alternating step. A friction term keeps the standing foot from sliding, and a shock
+/// alternating step. With the settings' `groundEdge` on, the heading the hips are held to turns
+/// round where the walker's ground ends ahead of it (or it stops there). A friction term keeps the standing foot from sliding, and a shock
 /// accumulator of its own weakens the joints for a while after hits.
 ///
 /// Driven by the enemy's `RagdollController`: `ManualStart` from its start, `ManualFixedUpdate`
@@ -117,6 +119,12 @@ public:
     glm::vec3 CalcCenterOfMass() const;
     /// The horizontal direction the chest turns towards: to `goalTarget`, else the hips' forward.
     glm::vec3 GetLookDirection() const;
+    /// Whether the walker's ground ends `probeAhead` along `direction` from the hips (nothing
+    /// within `maxDrop` below, or first something other than the ground under the hips), or the
+    /// keep-away circle round `goalTarget` begins there, or its field of view ends.
+    bool EdgeAhead(const glm::vec3& direction) const;
+    /// The horizontal direction the hips are held to walk in.
+    glm::vec3 HeadingDirection() const;
     /// Whether ground lies within `groundingThreshold` below `pos`.
     bool CheckGrounded(const glm::vec3& pos) const;
 
@@ -145,6 +153,12 @@ private:
     bool CalcPivotIsLeft();
     void UpdateGrounding();
     void ApplyFootFriction(bool pivotIsLeft, float pidFactor);
+    /// Whether `point` lies inside the keep-away circle round `goalTarget` or outside its field.
+    bool OutsideGoalField(const glm::vec3& point) const;
+    /// The first ground collider within `maxDrop` below `point`, if any.
+    Engine::Collider* GroundBelow(const glm::vec3& point) const;
+    /// Turns the heading round (or stops walking) at an edge ahead; goes on with a turn begun.
+    void KeepToGround(float dt);
     glm::quat UprightYawFrame() const;
     void WriteStepLog(float externalPidFactor, float stagger);
     void LogLine(const std::string& message);
@@ -172,6 +186,10 @@ private:
     bool isGroundingR = false;
     glm::quat hipsInitialRotation{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 hipsInitialForwardXZ{0.0f, 0.0f, 1.0f};
+    glm::quat heading{1.0f, 0.0f, 0.0f, 0.0f};   ///< the posture the chest holds: the start's, turned at edges
+    float turnRemaining = 0.0f;                  ///< degrees of a turn still to make
+    float edgeHoldTimer = 0.0f;                  ///< s before another edge counts
+    Engine::Ref<Engine::Collider> standingOn;    ///< the ground under the hips, as last found
     float pivotHoldTimer = 0.0f;
     ShockAccumulator walkerShock;   ///< walkerShockValue, walkerShockTargetValue, walkerShockHoldTimer
     std::vector<Engine::Ref<Engine::RigidBody>> allBones;

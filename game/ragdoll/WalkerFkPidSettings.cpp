@@ -13,6 +13,17 @@ void FallDetectionSettings::Describe(Engine::Fields& f) {
     f("minHoldDuration", minHoldDuration);
 }
 
+void GroundEdgeSettings::Describe(Engine::Fields& f) {
+    f("enabled", enabled);
+    f("probeAhead", probeAhead);
+    f("maxDrop", maxDrop);
+    f("goalKeepAway", goalKeepAway);
+    f("goalFieldAngle", goalFieldAngle);
+    f("turnBack", turnBack);
+    f("turnRate", turnRate);
+    f("turnHoldDuration", turnHoldDuration);
+}
+
 void WalkerChestSettings::Describe(Engine::Fields& f) {
     f("enable", enable);
     f("lookAtGoal", lookAtGoal);
@@ -65,6 +76,7 @@ void WalkerFkPidSettings::Describe(Engine::Fields& f) {
     f("fallDetection", fallDetection);
     f("emergencyStopVelocity", emergencyStopVelocity);
     f("collapseDropSpeed", collapseDropSpeed);
+    f("groundEdge", groundEdge);
 }
 
 }  // namespace PIDRagdoll

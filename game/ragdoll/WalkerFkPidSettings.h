@@ -17,6 +17,23 @@ struct FallDetectionSettings {
     void Describe(Engine::Fields& f);
 };
 
+/// Keeps a walker on its ground and in front of its `goalTarget`. Where the ground ends a little
+/// ahead of it or drops further than `maxDrop` below the hips, where the keep-away circle round
+/// the goal begins, or where it would leave the goal's field of view, the walker turns round (at
+/// `turnRate`) or, with `turnBack` off, stops and stands.
+struct GroundEdgeSettings {
+    bool enabled = false;            ///< off: the walker walks on over any edge
+    float probeAhead = 0.8f;         ///< m ahead of the hips, along the heading, where ground must lie
+    float maxDrop = 1.4f;            ///< m below the hips the ground may lie there
+    float goalKeepAway = 0.0f;       ///< m round `goalTarget` the walker does not enter; 0 or less = none
+    float goalFieldAngle = 0.0f;     ///< degrees either side of the goal's forward the walker keeps within; 0 or less = any
+    bool turnBack = true;            ///< at an edge: turn round (on) or stop walking (off)
+    float turnRate = 120.0f;         ///< degrees per second of a turn
+    float turnHoldDuration = 2.0f;   ///< s after a turn has begun before another edge counts
+
+    void Describe(Engine::Fields& f);
+};
+
 /// Keeps the hips at their starting posture, optionally turned towards the goal.
 struct WalkerChestSettings {
     bool enable = true;
@@ -82,6 +99,7 @@ struct WalkerFkPidSettings {
     FallDetectionSettings fallDetection;  ///< the controller's fall detection
     float emergencyStopVelocity = 10.0f;  ///< m/s, used by the controller while the walker is active
     float collapseDropSpeed = 0.0f;       ///< m/s, used by the controller while the walker is active
+    GroundEdgeSettings groundEdge;        ///< what the walker does at the end of its ground
 
     void Describe(Engine::Fields& f);
 };

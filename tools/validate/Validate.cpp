@@ -4,7 +4,9 @@
 // "$type" key ("Template" or a registered record type) and is loaded as that type, reporting
 // every problem as "file: place: message". Files are found in the content folder and loaded from
 // DIR (the baked resource folder, which also holds generated files); DIR defaults to the content
-// folder itself. Exit status 0 when everything loads cleanly, 1 otherwise, 2 on bad usage.
+// folder itself. A voxel source with a debug switch on ("debug..." set to true anywhere in it) is
+// refused: its tint or gizmos would ship in the game's art. Exit status 0 when everything loads
+// cleanly, 1 otherwise, 2 on bad usage.
 
 #include <algorithm>
 #include <cstdio>
@@ -32,6 +34,25 @@ std::string KnownTypes() {
     return names;
 }
 
+/// The voxel source types, whose baked output carries what their debug switches do.
+bool IsVoxelSource(const std::string& type) { return type == "ObstacleVoxelSource" || type == "VoxelBodySource"; }
+
+/// One problem for every key named "debug..." that is set to true, anywhere under `node`.
+void FindDebugSwitches(const Engine::Json& node, const std::string& place, const std::string& relative,
+                       std::vector<std::string>& errors) {
+    if (node.is_array()) {
+        for (std::size_t i = 0; i < node.size(); ++i)
+            FindDebugSwitches(node[i], place + "/" + std::to_string(i), relative, errors);
+        return;
+    }
+    if (!node.is_object()) return;
+    for (const auto& [key, value] : node.items()) {
+        if (key.starts_with("debug") && value.is_boolean() && value.get<bool>())
+            errors.push_back(relative + ": " + place + "/" + key + ": a debug switch is on in a shipped voxel source");
+        FindDebugSwitches(value, place + "/" + key, relative, errors);
+    }
+}
+
 /// The problems of one content file; empty when it loads cleanly.
 std::vector<std::string> Check(const fs::path& contentDir, const fs::path& file) {
     std::string relative = fs::relative(file, contentDir).generic_string();
@@ -50,6 +71,7 @@ std::vector<std::string> Check(const fs::path& contentDir, const fs::path& file)
 
     std::vector<std::string> errors;
     if (!type->check(resourcePath, errors) && errors.empty()) errors.push_back(relative + ": could not be loaded");
+    if (IsVoxelSource(type->name)) FindDebugSwitches(document, "", relative, errors);
     return errors;
 }
 

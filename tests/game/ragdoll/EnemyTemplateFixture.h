@@ -24,14 +24,15 @@ namespace RagdollTest {
 /// the engine's physics loop, one physics step per frame.
 class EnemyWorld {
 public:
-    EnemyWorld() {
+    /// `floorSize`: the floor's width and length, centred on the origin.
+    explicit EnemyWorld(glm::vec2 floorSize = {40.0f, 40.0f}) {
         Engine::PhysicsSettings physicsSettings;
         Engine::PhysicsSettings::LoadFile(BRAKEFIN_SOURCE_DIR "/content/Settings/Physics.json", physicsSettings);
         physics.Configure(physicsSettings);
         Engine::GameObject* ground = world.CreateObject("Ground");
         ground->SetLayer(6);
         ground->transform()->SetPosition({0.0f, -0.5f, 0.0f});
-        ground->AddComponent<Engine::BoxCollider>()->SetSize({40.0f, 1.0f, 40.0f});
+        ground->AddComponent<Engine::BoxCollider>()->SetSize({floorSize.x, 1.0f, floorSize.y});
     }
 
     /// One enemy from `Templates/Enemies/<kind>`, standing at `position` facing `yawDegrees`.
