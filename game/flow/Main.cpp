@@ -186,7 +186,7 @@ Engine::Routine Main::CoLevel() {
     if (reloadRequested) {
         reloadRequested = false;
     } else if (levelMoveRequest) {
-        userData.SetLevelIndex(userData.LevelIndex() + *levelMoveRequest);
+        userData.SetLevelIndex(LevelTable::Advance(userData.LevelIndex(), *levelMoveRequest, LevelCount()));
         levelMoveRequest.reset();
         SaveUserData();
     } else if (level && level->Cleared()) {
@@ -203,7 +203,7 @@ Engine::Routine Main::CoClear() {
 
     const int count = LevelCount();
     const int index = userData.LevelIndex();
-    const bool justLooped = count > 0 && LevelTable::Wrap(index + 1, count) == 0;
+    const bool justLooped = count > 0 && LevelTable::Wrap(LevelTable::Advance(index, 1, count), count) == 0;
     const int loopIndex = LoopIndex();
     Engine::Log::Info("[LevelLoop] LevelIndex=" + std::to_string(index) + " levelCount=" + std::to_string(count) +
                           " justLooped=" + (justLooped ? "True" : "False"),
@@ -211,7 +211,7 @@ Engine::Routine Main::CoClear() {
     systemService->OnLevelEnd({}, true, justLooped);
 
     co_await Engine::WaitSeconds{clearDisplayDuration};
-    userData.SetLevelIndex(index + 1);
+    userData.SetLevelIndex(LevelTable::Advance(index, 1, count));
     SaveUserData();
 
     if (!interstitialPolicy || interstitialPolicy->ShowOnClear(loopIndex))
