@@ -79,11 +79,25 @@ void Main::Start() {
     levelTable = LevelTable::Load(abTests->LevelTableName());
     interstitialPolicy = InterstitialPolicy::Load(levelTable ? levelTable->VariantName() : abTests->LevelTableName());
     userData = systemService->LoadUserData<UserData>();
+    if (startLevelNumber) StartAtLevelNumber(*startLevelNumber);
     SelectAimReticle();
     if (levelNumberLabel) {
         levelNumberLabel->ManualStart(abTests->LevelNumberMode());
         levelNumberLabel->SetLevelIndex(userData.LevelIndex());
     }
+}
+
+void Main::StartAtLevelNumber(int number) {
+    const int count = LevelCount();
+    if (number < 1 || number > count) {
+        levelLoadError = "level " + std::to_string(number) + " is not in the level table \"" +
+                         (levelTable ? levelTable->VariantName() : abTests->LevelTableName()) + "\" (" +
+                         (count > 0 ? "levels 1 to " + std::to_string(count) : std::string("no levels")) + ")";
+        Engine::Log::Error("[Main] " + levelLoadError, this);
+        return;
+    }
+    userData.SetLevelIndex(number - 1);
+    SaveUserData();
 }
 
 void Main::SelectAimReticle() {
@@ -113,7 +127,7 @@ void Main::SelectAimReticle() {
 
 void Main::Update() {
     if (!systemService) return;
-    if (!coLevelRunning) {
+    if (!coLevelRunning && levelLoadError.empty()) {
         coLevelRunning = true;
         Engine::StartRoutine(this, CoLevel());
     }
@@ -159,6 +173,10 @@ void Main::LoadLevel() {
         level = placed;
     } else {
         const std::string missing = "レベルがないよ!! levelIndex=" + std::to_string(userData.LevelIndex());
+        // Stays set unless the level is placed, so whatever stops the load leaves its reason.
+        levelLoadError = missing + " (level \"" + (levelTable ? levelTable->LevelNameAt(userData.LevelIndex()) : "") +
+                         "\" of the level table \"" + (levelTable ? levelTable->VariantName() : abTests->LevelTableName()) +
+                         "\")";
         auto levelTemplate = levelTable ? levelTable->LoadLevelTemplate(userData.LevelIndex()) : nullptr;
         if (!levelTemplate) throw std::runtime_error(missing);
         Engine::GameObject* instance = Engine::Instantiate(levelTemplate, transform());
@@ -170,6 +188,7 @@ void Main::LoadLevel() {
             throw std::runtime_error(missing);
         }
         level = loaded;
+        levelLoadError.clear();
     }
 
     level->ManualStart(this);
