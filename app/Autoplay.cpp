@@ -2,10 +2,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <string_view>
 
 #include "engine/core/GameObject.h"
-#include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/platform/App.h"
@@ -17,8 +15,6 @@
 namespace Brakefin {
 
 namespace {
-/// The level loop's message when the table has no level at the index.
-constexpr std::string_view kMissingLevel = "レベルがないよ!!";
 /// Simulated seconds without a level (after the first one) before the run gives up.
 constexpr double kNoLevelTimeout = 5.0;
 
@@ -69,11 +65,6 @@ std::string AutoplayRun::SummaryLine() const {
 }
 
 bool AutoplayRun::Run(std::FILE* out, const std::function<bool(const AutoplayRun&)>& onFrame) {
-    const int subscription = Engine::Log::Subscribe(
-        [this](const std::string& message, const std::string&, Engine::LogType type) {
-            if (type == Engine::LogType::Exception && message.find(kMissingLevel) != std::string::npos)
-                missingLevelMessage = message;
-        });
     app.SetScriptedInput(&script);
     while (!finished && error.empty()) {
         if (options.maxFrames > 0 && frames >= options.maxFrames) {
@@ -85,7 +76,6 @@ bool AutoplayRun::Run(std::FILE* out, const std::function<bool(const AutoplayRun
         if (onFrame && !onFrame(*this)) break;
     }
     app.SetScriptedInput(nullptr);
-    Engine::Log::Unsubscribe(subscription);
     return error.empty();
 }
 
@@ -105,8 +95,8 @@ void AutoplayRun::Frame(std::FILE* out) {
 
 void AutoplayRun::Track(std::FILE* out) {
     const double now = world.clock.time;
-    if (!missingLevelMessage.empty()) {
-        error = "the level could not be loaded: " + missingLevelMessage;
+    if (!main.LevelLoadError().empty()) {
+        error = "the level could not be loaded: " + main.LevelLoadError();
         return;
     }
     Game::Level* level = main.CurrentLevel();

@@ -84,7 +84,6 @@ private:
     double noLevelSince = -1.0;
     int failsInARow = 0;
     bool finished = false;
-    std::string missingLevelMessage;
 };
 
 /// The `--autoplay` run of the executable: plays, prints one line per attempt and a summary, and

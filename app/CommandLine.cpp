@@ -23,14 +23,15 @@ bool ParseSeconds(const std::string& text, float& value) {
 
 std::string CommandLine::Usage() {
     return "usage: brakefin [--headless | --offscreen] [--frames N] [--fixed-dt SECONDS] [--data-dir DIR]\n"
-           "                [--screenshot PATH] [--autoplay LEVELS] [--seed N] [--log FILE]\n"
-           "  --headless         run without any GL context\n"
+           "                [--screenshot PATH] [--autoplay LEVELS] [--level N] [--seed N] [--log FILE]\n"
+           "  --headless         run without any GL context, unpaced (1/60 s frames unless --fixed-dt)\n"
            "  --offscreen        render without a display\n"
            "  --frames N         stop after N frames\n"
-           "  --fixed-dt SECONDS use this frame time instead of real time\n"
+           "  --fixed-dt SECONDS use this frame time instead of real time (at least 0.001)\n"
            "  --data-dir DIR     folder of the settings store and the analytics and attribution logs\n"
-           "  --screenshot PATH  write the last frame as PNG\n"
+           "  --screenshot PATH  write the last frame as PNG (with --autoplay: the run's last frame)\n"
            "  --autoplay LEVELS  let the bot play that many levels, then exit\n"
+           "  --level N          start at level N (1-based) of the assigned level table\n"
            "  --seed N           seed of the random generator (0 .. 4294967295)\n"
            "  --log FILE         also write the log to FILE\n";
 }
@@ -83,8 +84,8 @@ bool CommandLine::Parse(const std::vector<std::string>& arguments, CommandLine& 
         } else if (flag == "--fixed-dt") {
             float seconds = 0.0f;
             if (!value(text)) return false;
-            if (!ParseSeconds(text, seconds) || seconds <= 0.0f) {
-                error = "--fixed-dt needs a positive number of seconds, got '" + text + "'";
+            if (!ParseSeconds(text, seconds) || seconds < minimumFixedDt) {
+                error = "--fixed-dt needs a number of seconds of at least 0.001 (1000 frames a second), got '" + text + "'";
                 return false;
             }
             out.fixedDt = seconds;
@@ -103,6 +104,14 @@ bool CommandLine::Parse(const std::vector<std::string>& arguments, CommandLine& 
                 return false;
             }
             out.autoplayLevels = levels;
+        } else if (flag == "--level") {
+            int level = 0;
+            if (!value(text)) return false;
+            if (!ParseInteger(text, level) || level < 1) {
+                error = "--level needs a level number of at least 1, got '" + text + "'";
+                return false;
+            }
+            out.level = level;
         } else if (flag == "--seed") {
             std::uint32_t seed = 0;
             if (!value(text)) return false;

@@ -9,10 +9,17 @@ namespace Brakefin {
 
 /// The run the command line asks for:
 /// brakefin [--headless | --offscreen] [--frames N] [--fixed-dt SECONDS] [--data-dir DIR]
-///          [--screenshot PATH] [--autoplay LEVELS] [--seed N] [--log FILE]
+///          [--screenshot PATH] [--autoplay LEVELS] [--level N] [--seed N] [--log FILE]
 /// Values follow their flag ("--frames 10") or an equals sign ("--frames=10").
 struct CommandLine {
     enum class Mode { Default, Headless, Offscreen };
+
+    /// The shortest frame time `--fixed-dt` takes, seconds: below it a run simulates so little per
+    /// frame that it seems to hang.
+    static constexpr float minimumFixedDt = 0.001f;
+    /// Seconds per frame of a headless run without `--fixed-dt`: it runs unpaced, so real time
+    /// between frames means nothing.
+    static constexpr float headlessFrameTime = 1.0f / 60.0f;
 
     Mode mode = Mode::Default;
     std::optional<int> frames;           ///< stop after this many frames
@@ -20,6 +27,7 @@ struct CommandLine {
     std::string dataDir;                 ///< settings store and logs; empty = the user's data folder
     std::string screenshotPath;          ///< PNG of the last frame
     std::optional<int> autoplayLevels;
+    std::optional<int> level;            ///< start at this level of the assigned table, 1-based
     std::optional<std::uint32_t> seed;
     std::string logFile;
     bool help = false;

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,10 @@ Engine::AppMode ModeFor(const CommandLine& options) {
 bool StartApp(Engine::App& app, const CommandLine& options, std::string& error) {
     Engine::AppSettings settings;
     settings.mode = ModeFor(options);
-    // Fixed frame times mean a scripted run: go as fast as the machine allows.
-    settings.pace = !options.fixedDt.has_value();
+    // Fixed frame times mean a scripted run, and a headless run shows nothing: either goes as
+    // fast as the machine allows.
+    auto pace = [&] { return !options.fixedDt.has_value() && settings.mode != Engine::AppMode::None; };
+    settings.pace = pace();
     if (settings.mode != Engine::AppMode::Window) settings.width = settings.height = 0;
     while (!app.Start(settings, error)) {
         if (options.mode != CommandLine::Mode::Default || settings.mode == Engine::AppMode::None) return false;
@@ -48,8 +51,16 @@ bool StartApp(Engine::App& app, const CommandLine& options, std::string& error) 
                      error.c_str());
         settings.mode = settings.mode == Engine::AppMode::Window ? Engine::AppMode::Offscreen : Engine::AppMode::None;
         settings.width = settings.height = 0;
+        settings.pace = pace();
     }
     return true;
+}
+
+bool WriteScreenshot(Engine::Renderer& renderer, const std::string& path) {
+    std::string error;
+    if (Engine::WritePng(renderer.ReadScreen(), path, error)) return true;
+    std::fprintf(stderr, "brakefin: %s\n", error.c_str());
+    return false;
 }
 }  // namespace
 
@@ -93,10 +104,17 @@ int main(int argc, char** argv) {
     const bool interactive = mode == Engine::AppMode::Window;
     const int frames = options.frames.value_or(interactive ? 0 : kHeadlessDefaultFrames);
     const std::string screenshotPath = options.screenshotPath;
+    // A headless run is unpaced, so real time between its frames says nothing of the game's time.
+    std::optional<float> frameTime = options.fixedDt;
+    if (!frameTime && mode == Engine::AppMode::None) frameTime = CommandLine::headlessFrameTime;
 
     Engine::World world;
     world.headless = mode == Engine::AppMode::None;
     Engine::Renderer* renderer = world.headless ? nullptr : &world.AddSystem<Engine::Renderer>();
+    if (!renderer && !screenshotPath.empty()) {
+        std::fprintf(stderr, "brakefin: --screenshot needs rendering, and no window or offscreen context could be made here\n");
+        return 1;
+    }
     Engine::PhysicsWorld::LoadProjectSettings();
     auto scene = Engine::Resources::Load<Engine::Template>(kGameScene);
     Engine::GameObject* sceneRoot = scene ? Engine::Instantiate(scene) : nullptr;
@@ -105,51 +123,39 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "brakefin: the scene %s could not be placed or has no Main (see the log)\n", kGameScene);
         return 1;
     }
+    game->startLevelNumber = options.level;
     if (options.autoplayLevels) {
         Brakefin::AutoplayOptions autoplay;
         autoplay.levels = *options.autoplayLevels;
         // The bot's runs are reproducible: fixed frame times unless asked otherwise.
-        autoplay.frameTime = options.fixedDt.value_or(1.0f / 60.0f);
+        autoplay.frameTime = frameTime.value_or(1.0f / 60.0f);
         autoplay.maxFrames = options.frames.value_or(0);
         const int status = Brakefin::RunAutoplay(app, world, *game, autoplay);
-        // The bot's last frame is the picture asked for, as in a plain run.
-        if (renderer && !screenshotPath.empty() && !Engine::WritePng(renderer->ReadScreen(), screenshotPath, error)) {
-            std::fprintf(stderr, "brakefin: %s\n", error.c_str());
-            return 1;
-        }
+        if (renderer && !screenshotPath.empty() && !WriteScreenshot(*renderer, screenshotPath)) return 1;
         return status;
     }
 
     using Clock = std::chrono::steady_clock;
     Clock::time_point last = Clock::now();
     int ran = 0;
-    bool screenshotWritten = false;
     while ((frames == 0 || ran < frames) && !app.QuitRequested()) {
         Clock::time_point now = Clock::now();
-        float elapsed = options.fixedDt.value_or(std::chrono::duration<float>(now - last).count());
+        float elapsed = frameTime.value_or(std::chrono::duration<float>(now - last).count());
         last = now;
         app.Frame(world, elapsed);
         ++ran;
-        if (renderer && !screenshotPath.empty() && ran == frames) {
-            if (!Engine::WritePng(renderer->ReadScreen(), screenshotPath, error)) {
-                std::fprintf(stderr, "brakefin: %s\n", error.c_str());
-                return 1;
-            }
-            screenshotWritten = true;
-        }
-    }
-    // A window closed before the last frame still leaves the picture asked for.
-    if (renderer && !screenshotPath.empty() && !screenshotWritten) {
-        if (!Engine::WritePng(renderer->ReadScreen(), screenshotPath, error)) {
-            std::fprintf(stderr, "brakefin: %s\n", error.c_str());
+        if (!game->LevelLoadError().empty()) {
+            std::fprintf(stderr, "brakefin: the level could not be loaded: %s\n", game->LevelLoadError().c_str());
             return 1;
         }
-        screenshotWritten = true;
     }
+    // The last frame run, also when a window was closed before the last frame asked for.
+    const bool screenshotWritten = renderer && !screenshotPath.empty();
+    if (screenshotWritten && !WriteScreenshot(*renderer, screenshotPath)) return 1;
 
     const Game::AbTests* tests = game->GetAbTests();
-    std::printf("brakefin: ran %d frames in %s mode (data in %s, level table %s, level index %d)", ran,
-                Engine::AppModeName(mode), Engine::Application::persistentDataPath().c_str(),
+    std::printf("brakefin: ran %d frames (%.3f s simulated) in %s mode (data in %s, level table %s, level index %d)", ran,
+                world.clock.time, Engine::AppModeName(mode), Engine::Application::persistentDataPath().c_str(),
                 tests ? tests->LevelTableName().c_str() : "none", game->GetUserData().LevelIndex());
     if (renderer) std::printf(", %d draw calls in the last frame", renderer->DrawCalls());
     if (screenshotWritten) std::printf(", screenshot %s", screenshotPath.c_str());

@@ -11,6 +11,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
+#include "engine/platform/Application.h"
 #include "engine/resources/Records.h"
 #include "services/AbTestEntry.h"
 #include "services/AbTestValueList.h"
@@ -78,7 +79,7 @@ public:
     Engine::KeyValueStore* store = nullptr;  ///< null: the data folder's shared store
     std::shared_ptr<Sdk::IAnalyticsBackend> analyticsBackend;  ///< null: the desktop stand-in
     /// A development build: the analytics back end is not started (events go to the test kit).
-    bool debugBuild = false;
+    bool debugBuild = Engine::Application::isDebugBuild();
 
     // Set by the game
     std::function<void()> OnPrevLevelButton;

@@ -136,6 +136,14 @@ SystemLanguage Application::systemLanguage() {
 
 void Application::SetSystemLanguage(std::optional<SystemLanguage> language) { State().language = language; }
 
+bool Application::isDebugBuild() {
+#ifdef BRAKEFIN_DEBUG_BUILD
+    return true;
+#else
+    return false;
+#endif
+}
+
 std::string Application::version() { return State().version; }
 std::string Application::productName() { return State().productName; }
 void Application::SetVersion(std::string value) { State().version = std::move(value); }

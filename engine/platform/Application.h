@@ -68,6 +68,9 @@ public:
     static SystemLanguage systemLanguage();
     static void SetSystemLanguage(std::optional<SystemLanguage> language);
 
+    /// A developer's build (CMake's Debug build type), fixed when the engine is compiled.
+    static bool isDebugBuild();
+
     static std::string version();
     static std::string productName();
     static void SetVersion(std::string value);

@@ -25,6 +25,28 @@ std::string Reason(int code, sqlite3* db) {
 
 int Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 
+/// Codes of a file or folder that allows reading but not writing.
+bool CannotWrite(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM;
+}
+
+/// `file` as an SQLite URI with `query`: the characters a URI gives a meaning are escaped.
+std::string FileUri(const std::filesystem::path& file, const char* query) {
+    std::string uri = "file:";
+    for (char c : file.string()) {
+        if (c == '%' || c == '?' || c == '#') {
+            static constexpr char hex[] = "0123456789ABCDEF";
+            uri += '%';
+            uri += hex[(static_cast<unsigned char>(c) >> 4) & 0xf];
+            uri += hex[static_cast<unsigned char>(c) & 0xf];
+        } else {
+            uri += c;
+        }
+    }
+    return uri + "?" + query;
+}
+
 int BindText(sqlite3_stmt* statement, int index, std::string_view text) {
     // An empty view may carry a null pointer, which SQLite would bind as NULL.
     static constexpr char empty[] = "";
@@ -75,6 +97,9 @@ KeyValueStore& KeyValueStore::Shared() {
 bool KeyValueStore::Open() {
     int code = sqlite3_open_v2(filePath.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (code == SQLITE_OK) code = sqlite3_busy_timeout(db, busyTimeoutMs);
+    // SQLite opens a file it may not write for reading without a word; say so now, not at the
+    // first save.
+    if (code == SQLITE_OK && sqlite3_db_readonly(db, "main") == 1) code = SQLITE_READONLY;
     // The first statement reads the header, so a file that is not a database stops here, before
     // anything is written. Where WAL is unavailable SQLite keeps its rollback journal, which is
     // just as durable with a full sync.
@@ -86,7 +111,7 @@ bool KeyValueStore::Open() {
     if (code == SQLITE_OK)
         code = Exec(db, "CREATE TABLE IF NOT EXISTS settings ("
                         "key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL) WITHOUT ROWID");
-    if (code == SQLITE_OK) code = LoadEntries();
+    if (code == SQLITE_OK) code = LoadEntries(db);
     if (code == SQLITE_OK) code = Exec(db, "COMMIT");
     if (code == SQLITE_OK) code = Prepare();
     if (code == SQLITE_OK) return true;
@@ -94,7 +119,31 @@ bool KeyValueStore::Open() {
     std::string reason = Reason(code, db);
     entries.clear();
     Close();
+    if (CannotWrite(code) && OpenReadOnly()) {
+        Log::Error("[KeyValueStore] The settings file \"" + filePath.string() + "\" can only be read (" + reason +
+                   "): its settings are loaded, but changes are kept in memory for this run and will not be saved.");
+        return false;
+    }
     ReportOpenFailure(reason);
+    return false;
+}
+
+bool KeyValueStore::OpenReadOnly() {
+    // A read-only connection reads a WAL left behind when its index can be opened; where SQLite
+    // cannot create that index (a read-only folder after a clean close, so no WAL is left), the
+    // file alone is the whole store and is read as immutable.
+    for (const char* query : {"mode=ro", "immutable=1"}) {
+        sqlite3* reader = nullptr;
+        int code = sqlite3_open_v2(FileUri(filePath, query).c_str(), &reader, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        if (code == SQLITE_OK) code = sqlite3_busy_timeout(reader, busyTimeoutMs);
+        if (code == SQLITE_OK) code = LoadEntries(reader);
+        sqlite3_close_v2(reader);
+        if (code == SQLITE_OK) {
+            readOnly = true;
+            return true;
+        }
+        entries.clear();
+    }
     return false;
 }
 
@@ -110,9 +159,9 @@ int KeyValueStore::Prepare() {
     return code;
 }
 
-int KeyValueStore::LoadEntries() {
+int KeyValueStore::LoadEntries(sqlite3* from) {
     sqlite3_stmt* select = nullptr;
-    int code = sqlite3_prepare_v2(db, "SELECT key, value FROM settings", -1, &select, nullptr);
+    int code = sqlite3_prepare_v2(from, "SELECT key, value FROM settings", -1, &select, nullptr);
     while (code == SQLITE_OK) {
         int step = sqlite3_step(select);
         if (step == SQLITE_DONE) break;

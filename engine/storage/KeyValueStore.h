@@ -18,7 +18,9 @@ namespace Engine {
 /// once it returns true, they survive a crash or a kill of the process. A store file that cannot
 /// be used (not a database, damaged, locked by another process, or in a folder that cannot be
 /// created) is reported once as an error and left untouched; the store then keeps its entries in
-/// memory for the run and `IsPersistent()` is false. One thread at a time.
+/// memory for the run and `IsPersistent()` is false. A file that can only be read (a read-only
+/// file or folder) is read, so its entries are there, and reported the same way; the run's
+/// changes then live in memory only. One thread at a time.
 class KeyValueStore {
 public:
     static constexpr const char* fileName = "settings.sqlite";
@@ -48,12 +50,15 @@ public:
 
     /// False when the store file could not be used and entries live in memory only.
     bool IsPersistent() const { return db != nullptr; }
+    /// The entries came from a file that could only be read.
+    bool IsReadOnly() const { return readOnly; }
     const std::filesystem::path& FilePath() const { return filePath; }
 
 private:
     bool Open();
+    bool OpenReadOnly();
     int Prepare();
-    int LoadEntries();
+    int LoadEntries(sqlite3* from);
     int WritePending();  ///< SQLite result code
     void Close();
     void ReportOpenFailure(const std::string& reason);
@@ -68,6 +73,7 @@ private:
     std::set<std::string, std::less<>> changedKeys;  ///< set or deleted since the last save
     bool deleteAllPending = false;                   ///< the file's entries go before `changedKeys` apply
     bool saveFailureReported = false;                ///< one error per run of failed saves
+    bool readOnly = false;
 };
 
 }  // namespace Engine

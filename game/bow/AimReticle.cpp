@@ -137,6 +137,17 @@ void AimReticle::ReleaseCharge() {
     }
 }
 
+void AimReticle::ResetCharge() {
+    fullChargeReached = false;
+    if (pulsePlaying) {
+        pulsePlaying = false;
+        ApplyPulseVisual(1.0f);
+    }
+    returningToRest = false;
+    displayedProgress = 0.0f;
+    ApplyChargeVisual(0.0f);
+}
+
 void AimReticle::OnDestroy() {
     if (!tintMaterial) return;
     for (auto& target : targetTintTargets)

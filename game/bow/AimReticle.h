@@ -68,6 +68,9 @@ public:
     void SetCharge(float chargeT, float fullChargeThreshold);
     /// The held shot was released: the charge display returns to rest.
     void ReleaseCharge();
+    /// The charge display at rest at once, without the return or a pulse: a level starts from it,
+    /// whatever charge the last one left behind.
+    void ResetCharge();
 
     // Read-only state, for the launchers and diagnostics
     bool IsVisibleRequested() const { return requestedVisible; }

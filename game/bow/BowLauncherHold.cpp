@@ -92,9 +92,11 @@ void BowLauncherHold::AimDirect(const glm::vec2& pointer) {
     float dy = pointer.y - dragStartPointer.y;
     float aimInput = invertAim ? dy : -dy;
     float pitchInput = invertPitch ? dx : -dx;
-    currentAimAngle = std::clamp(baseAimAngle + maxAimAngle * (aimInput / aimNormalizedDistance), -maxAimAngle, maxAimAngle);
-    currentPitchAngle =
-        std::clamp(basePitchAngle + maxPitchAngle * (pitchInput / pitchNormalizedDistance), -maxPitchAngle, maxPitchAngle);
+    // As with the drag bow, an axis without a travel distance does not move.
+    float aim = aimNormalizedDistance > 0.0f ? aimInput / aimNormalizedDistance : 0.0f;
+    float pitch = pitchNormalizedDistance > 0.0f ? pitchInput / pitchNormalizedDistance : 0.0f;
+    currentAimAngle = std::clamp(baseAimAngle + maxAimAngle * aim, -maxAimAngle, maxAimAngle);
+    currentPitchAngle = std::clamp(basePitchAngle + maxPitchAngle * pitch, -maxPitchAngle, maxPitchAngle);
 
     glm::quat e = Math::Euler(currentPitchAngle, currentAimAngle, 0.0f);
     if (launcherPivot) launcherPivot->SetLocalRotation(pivotInitialLocalRot * e);
@@ -102,13 +104,15 @@ void BowLauncherHold::AimDirect(const glm::vec2& pointer) {
 }
 
 void BowLauncherHold::AimWithCursor(const glm::vec2& pointer) {
-    glm::vec2 delta = pointer - prevPointer;
+    // As with the drag bow, no travel distance means the cursor does not move.
+    const glm::vec2 travel =
+        cursorNormalizedDistance > 0.0f ? (pointer - prevPointer) / cursorNormalizedDistance : glm::vec2(0.0f);
     prevPointer = pointer;
     // Scaling the vertical travel by the angle ratio turns the bow by as many degrees per unit
     // of finger travel in both axes.
     float ratio = maxPitchAngle > 0.01f ? maxAimAngle / maxPitchAngle : 1.0f;
-    aimCursor.x = std::clamp(aimCursor.x + delta.x / cursorNormalizedDistance, -1.0f, 1.0f);
-    aimCursor.y = std::clamp(aimCursor.y + ratio * (delta.y / cursorNormalizedDistance) * cursorVerticalScale, -1.0f, 1.0f);
+    aimCursor.x = std::clamp(aimCursor.x + travel.x, -1.0f, 1.0f);
+    aimCursor.y = std::clamp(aimCursor.y + ratio * travel.y * cursorVerticalScale, -1.0f, 1.0f);
     if (cameraLockedBow) return;  // the rig places the bow every frame
 
     glm::quat aimDelta = BuildAimDelta();

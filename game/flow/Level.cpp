@@ -66,6 +66,9 @@ void Level::ApplyReticleAndCamera() {
     const bool useMainReticle = useAimCamera || !legacyReticle;
     AimReticle* chosen = useMainReticle ? mainReticle : legacyReticle;
     AimReticle* idle = useMainReticle ? legacyReticle : mainReticle;
+    // The reticles outlive levels: a hold abandoned by the last one must not show here.
+    for (AimReticle* reticle : {chosen, idle})
+        if (reticle) reticle->ResetCharge();
     if (chosen) chosen->SetCenterFixed(useAimCamera);
     if (idle && idle != chosen) idle->SetVisible(false);
     if (player) player->SetAimReticle(chosen);

@@ -16,7 +16,7 @@ void LevelNumberLabel::ManualStart(std::int32_t levelNumberMode) {
 
 void LevelNumberLabel::SetLevelIndex(std::int32_t levelIndex) {
     if (mode == Mode::Hidden || !label) return;
-    const std::int32_t number = levelIndex + 1;
+    const std::int64_t number = std::int64_t{levelIndex} + 1;
     if (number == lastShownNumber) return;
     lastShownNumber = number;
 

@@ -28,12 +28,12 @@ public:
     void ManualStart(std::int32_t levelNumberMode);
     /// Shows `levelIndex` + 1, writing the text only when the number changes.
     void SetLevelIndex(std::int32_t levelIndex);
-    std::int32_t LastShownNumber() const { return lastShownNumber; }
+    std::int64_t LastShownNumber() const { return lastShownNumber; }
 
     void Describe(Engine::Fields& f) override;
 
 private:
-    std::int32_t lastShownNumber = -1;
+    std::int64_t lastShownNumber = -1;  ///< wide enough for the number after the largest index
 };
 
 }  // namespace Game

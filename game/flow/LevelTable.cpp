@@ -1,5 +1,8 @@
 #include "game/flow/LevelTable.h"
 
+#include <cstdint>
+#include <limits>
+
 #include "engine/core/Log.h"
 #include "engine/resources/AssetTypes.h"
 #include "engine/resources/Resources.h"
@@ -43,6 +46,14 @@ std::string LevelTable::VariantName() const {
     if (std::size_t slash = name.rfind('/'); slash != std::string::npos) name.erase(0, slash + 1);
     if (name.starts_with(AssetNamePrefix)) name.erase(0, AssetNamePrefix.size());
     return name;
+}
+
+int LevelTable::Advance(int index, int step, int count) {
+    const std::int64_t moved = std::int64_t{index} + step;
+    if (moved >= std::numeric_limits<int>::min() && moved <= std::numeric_limits<int>::max())
+        return static_cast<int>(moved);
+    if (count <= 0) return index;
+    return static_cast<int>(std::int64_t{Wrap(index, count)} + step);
 }
 
 int LevelTable::PositionOf(int index) const {

@@ -45,6 +45,10 @@ struct LevelTable {
         const int position = index % count;
         return position < 0 ? position + count : position;
     }
+    /// `index` moved by `step` levels. Where the sum would leave the 32-bit range, the index first
+    /// drops its whole loops through the table (`count` > 0; without a table it stays put), so
+    /// the move still lands on the level `step` positions away.
+    static int Advance(int index, int step, int count);
     /// The position in the table that `index` plays: `index` modulo the level count, wrapped into
     /// the table for negative indices (-1 is the last level). -1 for an empty table.
     int PositionOf(int index) const;

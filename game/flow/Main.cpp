@@ -81,11 +81,25 @@ void Main::Start() {
     levelTable = LevelTable::Load(abTests->LevelTableName());
     interstitialPolicy = InterstitialPolicy::Load(levelTable ? levelTable->VariantName() : abTests->LevelTableName());
     userData = systemService->LoadUserData<UserData>();
+    if (startLevelNumber) StartAtLevelNumber(*startLevelNumber);
     SelectAimReticle();
     if (levelNumberLabel) {
         levelNumberLabel->ManualStart(abTests->LevelNumberMode());
         levelNumberLabel->SetLevelIndex(userData.LevelIndex());
     }
+}
+
+void Main::StartAtLevelNumber(int number) {
+    const int count = LevelCount();
+    if (number < 1 || number > count) {
+        levelLoadError = "level " + std::to_string(number) + " is not in the level table \"" +
+                         (levelTable ? levelTable->VariantName() : abTests->LevelTableName()) + "\" (" +
+                         (count > 0 ? "levels 1 to " + std::to_string(count) : std::string("no levels")) + ")";
+        Engine::Log::Error("[Main] " + levelLoadError, this);
+        return;
+    }
+    userData.SetLevelIndex(number - 1);
+    SaveUserData();
 }
 
 void Main::SelectAimReticle() {
@@ -115,7 +129,7 @@ void Main::SelectAimReticle() {
 
 void Main::Update() {
     if (!systemService) return;
-    if (!coLevelRunning) {
+    if (!coLevelRunning && levelLoadError.empty()) {
         coLevelRunning = true;
         Engine::StartRoutine(this, CoLevel());
     }
@@ -165,6 +179,10 @@ void Main::LoadLevel() {
         level = placed;
     } else {
         const std::string missing = "レベルがないよ!! levelIndex=" + std::to_string(userData.LevelIndex());
+        // Stays set unless the level is placed, so whatever stops the load leaves its reason.
+        levelLoadError = missing + " (level \"" + (levelTable ? levelTable->LevelNameAt(userData.LevelIndex()) : "") +
+                         "\" of the level table \"" + (levelTable ? levelTable->VariantName() : abTests->LevelTableName()) +
+                         "\")";
         auto levelTemplate = levelTable ? levelTable->LoadLevelTemplate(userData.LevelIndex()) : nullptr;
         if (!levelTemplate) throw std::runtime_error(missing);
         Engine::GameObject* instance = Engine::Instantiate(levelTemplate, transform());
@@ -176,6 +194,7 @@ void Main::LoadLevel() {
             throw std::runtime_error(missing);
         }
         level = loaded;
+        levelLoadError.clear();
     }
 
     level->ManualStart(this);
@@ -193,7 +212,7 @@ Engine::Routine Main::CoLevel() {
     if (reloadRequested) {
         reloadRequested = false;
     } else if (levelMoveRequest) {
-        userData.SetLevelIndex(userData.LevelIndex() + *levelMoveRequest);
+        userData.SetLevelIndex(LevelTable::Advance(userData.LevelIndex(), *levelMoveRequest, LevelCount()));
         levelMoveRequest.reset();
         SaveUserData();
     } else if (level && level->Cleared()) {
@@ -210,7 +229,7 @@ Engine::Routine Main::CoClear() {
 
     const int count = LevelCount();
     const int index = userData.LevelIndex();
-    const bool justLooped = count > 0 && LevelTable::Wrap(index + 1, count) == 0;
+    const bool justLooped = count > 0 && LevelTable::Wrap(LevelTable::Advance(index, 1, count), count) == 0;
     const int loopIndex = LoopIndex();
     Engine::Log::Info("[LevelLoop] LevelIndex=" + std::to_string(index) + " levelCount=" + std::to_string(count) +
                           " justLooped=" + (justLooped ? "True" : "False"),
@@ -218,7 +237,7 @@ Engine::Routine Main::CoClear() {
     systemService->OnLevelEnd({}, true, justLooped);
 
     co_await Engine::WaitSeconds{clearDisplayDuration};
-    userData.SetLevelIndex(index + 1);
+    userData.SetLevelIndex(LevelTable::Advance(index, 1, count));
     SaveUserData();
 
     if (!interstitialPolicy || interstitialPolicy->ShowOnClear(loopIndex))

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -69,6 +70,11 @@ public:
     Engine::Ref<HitFeedback> hitFeedback;                  ///< optional; told of each level loaded
     Engine::Ref<LastKillSlowMotion> lastKillSlowMotion;    ///< optional; input is held off while it plays
 
+    /// Set before the first frame to start at this level of the assigned table (1-based) instead
+    /// of the saved progress, which it replaces. A number outside the table starts no level and
+    /// is reported by `LevelLoadError`.
+    std::optional<int> startLevelNumber;
+
     void Describe(Engine::Fields& f) override;
     void Start() override;
     void Update() override;
@@ -91,6 +97,9 @@ public:
     const AbTests* GetAbTests() const { return abTests.get(); }
     const LevelTable* GetLevelTable() const { return levelTable.get(); }
     bool LevelRoutineRunning() const { return coLevelRunning; }
+    /// Why the level loop stopped without a level: the start level is not in the table, or the
+    /// level at the index could not be loaded. Empty while levels load.
+    const std::string& LevelLoadError() const { return levelLoadError; }
 
 private:
     /// One attempt at the level at the current index.
@@ -99,6 +108,7 @@ private:
     Engine::Routine CoClear();
     Engine::Routine CoFail();
     void SelectAimReticle();
+    void StartAtLevelNumber(int number);
     void SaveUserData();
     int LevelCount() const;
     /// The level's position in the table for the interstitial policy (0 without a table).
@@ -115,6 +125,7 @@ private:
     bool coLevelRunning = false;
     bool reloadRequested = false;
     bool pointerWasDown = false;  ///< the pointer state handed to the level last step
+    std::string levelLoadError;
 };
 
 }  // namespace Game

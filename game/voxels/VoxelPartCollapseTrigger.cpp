@@ -1,11 +1,10 @@
 #include "game/voxels/VoxelPartCollapseTrigger.h"
 
 #include "engine/audio/AudioClip.h"
-#include "engine/audio/AudioSource.h"
 #include "engine/core/ComponentRegistry.h"
-#include "engine/core/World.h"
 #include "engine/resources/Fields.h"
 #include "engine/resources/Template.h"
+#include "game/hazards/HazardEffects.h"
 
 namespace Game {
 
@@ -13,23 +12,15 @@ ENGINE_COMPONENT(VoxelPartCollapseTrigger);
 
 namespace {
 
-// The sound object outlives its clip by this much, so the clip's tail is never cut.
-constexpr float kSoundTail = 0.1f;
+// An effect template without a particle system is removed after this long, seconds.
+constexpr float kEffectLifetimeWithoutParticles = 3.0f;
 
 }  // namespace
 
 void VoxelPartCollapseTrigger::SpawnVFX(const glm::vec3& position) {
-    if (vfxTemplate) Engine::Instantiate(vfxTemplate, position, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
-    if (!collapseSfx) return;
-    Engine::GameObject* sound = Engine::World::Current().CreateObject(SoundObjectName);
-    sound->transform()->SetPosition(position);
-    auto* source = sound->AddComponent<Engine::AudioSource>();
-    source->playOnAwake = false;
-    source->clip = collapseSfx;
-    source->volume = collapseVolume;
-    source->spatialBlend = collapseSpatialBlend;
-    source->Play();
-    Engine::Destroy(sound, collapseSfx->length() + kSoundTail);
+    // Both remove themselves once played out, so no kill leaves an object behind.
+    HazardEffects::SpawnEffect(vfxTemplate, position, nullptr, kEffectLifetimeWithoutParticles);
+    HazardEffects::PlaySoundAt(collapseSfx, position, collapseVolume, collapseSpatialBlend, SoundObjectName);
 }
 
 void VoxelPartCollapseTrigger::Describe(Engine::Fields& f) {

@@ -20,7 +20,7 @@ public:
 
     // Settings
     bool disconnectsAll = false;     ///< collapse every voxel part of the body, not just this one's
-    std::shared_ptr<const Engine::Template> vfxTemplate;  ///< effect spawned at the voxel; removes itself
+    std::shared_ptr<const Engine::Template> vfxTemplate;  ///< effect spawned at the voxel; removed once its particles are gone
     std::shared_ptr<const Engine::AudioClip> collapseSfx;
     float collapseVolume = 1.0f;
     float collapseSpatialBlend = 1.0f;  ///< 1 = fully positional

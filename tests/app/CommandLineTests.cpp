@@ -36,6 +36,10 @@ TEST(CommandLine, ReadsEveryFlagInBothSpellings) {
         EXPECT_EQ(o.logFile, "run.log");
     }
     EXPECT_EQ(ParseOk({"--headless", "--autoplay", "3"}).autoplayLevels, 3);
+    EXPECT_EQ(ParseOk({"--headless", "--level", "7"}).level, 7);
+    EXPECT_EQ(ParseOk({"--level=1"}).level, 1);
+    EXPECT_FALSE(ParseOk({}).level);
+    EXPECT_FLOAT_EQ(*ParseOk({"--fixed-dt", "0.001"}).fixedDt, CommandLine::minimumFixedDt);
     EXPECT_EQ(ParseOk({"--headless"}).mode, CommandLine::Mode::Headless);
 }
 
@@ -51,6 +55,14 @@ TEST(CommandLine, RefusesBadInputNamingTheFlag) {
         {{"--frames", "10x"}, "--frames"},
         {{"--fixed-dt", "-0.1"}, "--fixed-dt"},
         {{"--fixed-dt", "nan"}, "--fixed-dt"},
+        {{"--fixed-dt", "0"}, "at least 0.001"},
+        {{"--fixed-dt", "1e-30"}, "at least 0.001"},
+        {{"--fixed-dt", "0.0009"}, "at least 0.001"},
+        {{"--level"}, "--level"},
+        {{"--level", "0"}, "--level"},
+        {{"--level", "-3"}, "--level"},
+        {{"--level", "two"}, "--level"},
+        {{"--level", "99999999999"}, "--level"},
         {{"--seed", "-1"}, "--seed"},
         {{"--seed", "4294967296"}, "--seed"},
         {{"--autoplay", "0"}, "--autoplay"},

@@ -103,7 +103,10 @@ public:
         Engine::GameObject* root = scene ? Engine::Instantiate(scene) : nullptr;
         main = root ? root->GetComponentInChildren<Game::Main>() : nullptr;
         // Before the first frame, when Main starts the hub.
-        if (main && main->systemService) main->systemService->store = &store;
+        if (main && main->systemService) {
+            main->systemService->store = &store;
+            main->systemService->debugBuild = false;  // the shipped build's reporting, whatever this binary's build type
+        }
     }
     ~GameSession() {
         world.reset();

@@ -125,6 +125,7 @@ public:
         hub->adjust = adjust;
         hub->store = store.get();
         hub->analyticsBackend = std::make_shared<Norvik::Sdk::DesktopAnalyticsBackend>(folder, status);
+        hub->debugBuild = false;  // the shipped build's reporting, whatever this binary's build type
         attribution = std::make_shared<Norvik::Sdk::DesktopAttributionSdk>(folder);
         adjust->sdk = attribution;
     }

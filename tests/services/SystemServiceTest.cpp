@@ -163,6 +163,31 @@ TEST(SystemServiceStart, AStoreThatCannotBeOpenedRunsInMemory) {
     EXPECT_TRUE(std::filesystem::is_regular_file(notAFolder));
 }
 
+TEST(SystemServiceStart, ADebugBuildReportsNothingToTheAnalyticsBackEnd) {
+#ifdef NDEBUG
+    EXPECT_FALSE(Engine::Application::isDebugBuild()) << "an optimised build reports";
+#else
+    EXPECT_TRUE(Engine::Application::isDebugBuild()) << "a Debug build is a developer's build";
+#endif
+    {
+        Engine::World world;
+        EXPECT_EQ(world.CreateObject("SystemService")->AddComponent<SystemService>()->debugBuild,
+                  Engine::Application::isDebugBuild())
+            << "a hub follows the build it is part of";
+    }
+    for (bool debugBuild : {false, true}) {
+        TempFolder folder;
+        HubRun run(folder.Path());
+        run.hub->debugBuild = debugBuild;
+        run.Start(FourTests().CreateEntries());
+        run.Play(1.0);
+        run.hub->OnLevelStart({}, true, false, false);
+        run.Play(1.0);
+        EXPECT_EQ(run.AnalyticsLines().empty(), debugBuild) << "debug build " << debugBuild;
+        EXPECT_EQ(run.Events("level_start").size(), debugBuild ? 0u : 1u) << "debug build " << debugBuild;
+    }
+}
+
 TEST(SystemServiceStart, TargetFrameRateFollowsTheDisplayUpTo60) {
     struct Case {
         Engine::RefreshRate rate;
@@ -459,6 +484,7 @@ TEST(SystemServiceHeadless, EmptyDataFolderGetsFirstOpenAndGroupsOnceOnly) {
         object->AddComponent<ServicesTest::HubDriver>()->hub = hub;
         hub->adjust = adjust;
         hub->store = &store;
+        hub->debugBuild = false;
         FourTests tests;
         hub->ManualStart(tests.CreateEntries());
         tests.FetchAssigned(hub->GetAbTestValueList());

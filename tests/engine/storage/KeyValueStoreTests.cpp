@@ -194,6 +194,42 @@ TEST(KeyValueStore, AFileThatIsNotADatabaseIsLeftUntouched) {
     }
 }
 
+TEST(KeyValueStore, AFileThatCanOnlyBeReadKeepsItsEntriesReadable) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        fs::perms folder;
+    };
+    const fs::perms readable = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const fs::perms enterable = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    const fs::perms writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    for (const Case& c : {Case{"read-only folder", readable | enterable}, Case{"read-only file", readable | enterable | writable}}) {
+        TempFolder folder;
+        {
+            KeyValueStore store(folder.Path());
+            store.SetString("progress", "level 7");
+            ASSERT_TRUE(store.Save());
+        }
+        const fs::path file = folder.Path() / "settings.sqlite";
+        const std::string before = StorageTest::ReadBytes(file);
+        fs::permissions(file, readable);
+        fs::permissions(folder.Path(), c.folder);
+        ChildProcess reader("read-only", {{"FOLDER", folder.Path().string()}});
+        ASSERT_TRUE(reader.Started()) << c.name;
+        EXPECT_EQ(reader.ReadLine(10000), "value=level 7") << c.name;
+        EXPECT_EQ(reader.ReadLine(10000), "persistent=no") << c.name;
+        EXPECT_EQ(reader.ReadLine(10000), "read-only=yes") << c.name;
+        EXPECT_EQ(reader.ReadLine(10000), "saved=no") << c.name;
+        std::optional<std::string> log = reader.ReadLine(10000);
+        ASSERT_TRUE(log) << c.name;
+        EXPECT_NE(log->find("can only be read"), std::string::npos) << c.name << ": " << *log;
+        EXPECT_NE(log->find(file.string()), std::string::npos) << c.name << ": " << *log;
+        EXPECT_EQ(reader.Wait(), 0) << c.name;
+        fs::permissions(folder.Path(), fs::perms::owner_all);
+        EXPECT_EQ(StorageTest::ReadBytes(file), before) << c.name << ": the file is left as it was";
+    }
+}
+
 // Starts a helper that holds an exclusive transaction on the store file until released.
 std::unique_ptr<ChildProcess> LockStoreFile(const std::filesystem::path& folder, const char* journalMode) {
     auto child = std::make_unique<ChildProcess>(

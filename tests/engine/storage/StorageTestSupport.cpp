@@ -80,10 +80,29 @@ int UseSharedStore() {
     return 0;
 }
 
+/// Opens the store of FOLDER as a user who may not write there (root gives itself up for nobody
+/// first, as the permissions do not bind root) and reports what it found.
+int ReadAsAnotherUser() {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 2;
+    std::string logged;
+    Engine::Log::Subscribe([&](const std::string& message, const std::string&, Engine::LogType) { logged += message; });
+    {
+        Engine::KeyValueStore store(Argument("FOLDER"));
+        WriteLine("value=" + store.GetString("progress"));
+        WriteLine(std::string("persistent=") + (store.IsPersistent() ? "yes" : "no"));
+        WriteLine(std::string("read-only=") + (store.IsReadOnly() ? "yes" : "no"));
+        store.SetString("progress", "changed");
+        WriteLine(std::string("saved=") + (store.Save() ? "yes" : "no"));
+    }
+    WriteLine("log=" + logged);
+    return 0;
+}
+
 int RunRole(const std::string& role) {
     if (role == "lock") return HoldExclusiveLock();
     if (role == "counter") return WriteCounterForever();
     if (role == "shared") return UseSharedStore();
+    if (role == "read-only") return ReadAsAnotherUser();
     return 100;
 }
 

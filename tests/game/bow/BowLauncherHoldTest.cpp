@@ -224,6 +224,40 @@ TEST_F(BowLauncherHoldTest, TheDirectFormTurnsByTheDragOffsetSinceThePress) {
     }
 }
 
+TEST_F(BowLauncherHoldTest, AZeroTravelDistanceHoldsItsAxisStillAndTheShotStaysFinite) {
+    struct Case {
+        const char* setting;
+        bool reticleDriven;
+        float BowLauncherHold::*distance;
+        float (*held)(const BowLauncherHold&);  ///< what must not move
+    };
+    const Case cases[] = {
+        {"cursorNormalizedDistance", true, &BowLauncherHold::cursorNormalizedDistance,
+         [](const BowLauncherHold& b) { return b.AimCursor().x + b.AimCursor().y; }},
+        {"aimNormalizedDistance", false, &BowLauncherHold::aimNormalizedDistance,
+         [](const BowLauncherHold& b) { return b.CurrentAimAngle(); }},
+        {"pitchNormalizedDistance", false, &BowLauncherHold::pitchNormalizedDistance,
+         [](const BowLauncherHold& b) { return b.CurrentPitchAngle(); }},
+    };
+    Start();
+    const glm::vec2 moved = kPress + glm::vec2(0.1f, -0.1f);
+    for (const Case& c : cases) {
+        bow->reticleDrivenAim = c.reticleDriven;
+        const float kept = bow->*c.distance;
+        bow->*c.distance = 0.0f;
+        const float before = c.held(*bow);
+        Step(true, kPress);
+        Drag(kPress, moved, 5);
+        EXPECT_EQ(c.held(*bow), before) << c.setting;
+        const glm::vec3 direction = ShotDirection();
+        EXPECT_TRUE(std::isfinite(direction.x) && std::isfinite(direction.y) && std::isfinite(direction.z)) << c.setting;
+        const glm::vec3 shot = ReleaseShot(moved);
+        EXPECT_GT(glm::length(shot), 0.0f) << c.setting;
+        bow->*c.distance = kept;
+        for (int i = 0; i < 100; ++i) Step(false, moved);  // the next arrow is nocked
+    }
+}
+
 /// A camera-locked level: the aim camera carries the bow in its vertical pose.
 class CameraLockedHoldBowTest : public BowLauncherHoldTest {
 protected:

@@ -12,7 +12,9 @@
 #include "engine/core/Math.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/RectTransform.h"
 #include "game/arrows/Arrow.h"
+#include "game/bow/AimReticle.h"
 #include "game/bow/BowLauncherHold.h"
 #include "game/bow/CameraAimController.h"
 #include "game/bow/Player.h"
@@ -100,6 +102,26 @@ TEST(AimCameraLevels, LeftAloneEachIsFailedByItsCannonThroughThePlayersHitVolume
         EXPECT_TRUE(game.run.PlayUntil([&] { return level->Failed(); }, 10.0f));
         EXPECT_FALSE(level->Cleared());
     }
+}
+
+TEST(AimCameraLevels, AChargeAbandonedByALevelChangeIsNotShownOnTheNextLevel) {
+    AimCameraRun game(AimCameraLevelIndices().front(), 1);
+    Game::Level* first = game.run.Level();
+    Game::AimReticle* reticle = game.run.main->GetAimReticle();
+    ASSERT_NE(reticle, nullptr);
+    ASSERT_TRUE(reticle->chargeScaleTarget);
+    const auto scale = [&] { return reticle->chargeScaleTarget->transform()->localScale().x; };
+    game.run.script.Press(game.run.NextFrame(), GameSceneRun::ScreenPoint(0.5f, 0.5f));
+    game.run.Play(1.2f);
+    ASSERT_TRUE(game.Bow()->IsDragging());
+    ASSERT_NEAR(scale(), reticle->chargeEndScale, 1e-4f) << "fully charged";
+
+    // The level goes while the finger is still down, and the finger never lifts.
+    game.run.main->RequestReload();
+    ASSERT_TRUE(game.run.PlayUntil([&] { return game.run.Level() && game.run.Level() != first; }, 1.0f));
+    game.run.Frame();
+    EXPECT_EQ(reticle->DisplayedProgress(), 0.0f);
+    EXPECT_NEAR(scale(), reticle->chargeStartScale, 1e-4f);
 }
 
 TEST(AimCameraLevels, InTheCameraLockedModesTheArrowLeavesTowardsThePointUnderTheScreenCentre) {

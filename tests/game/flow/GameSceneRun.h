@@ -128,6 +128,7 @@ public:
         main->interstitialInterval = options.interstitialInterval;
         hub->store = store.get();
         hub->analyticsBackend = std::make_shared<Norvik::Sdk::DesktopAnalyticsBackend>(folder / "data");
+        hub->debugBuild = false;  // the shipped build's reporting, whatever this binary's build type
         if (auto* adjust = hub->gameObject()->GetComponent<Norvik::HyperCasual::AdjustWrapper>())
             adjust->sdk = std::make_shared<Norvik::Sdk::DesktopAttributionSdk>(folder / "data");
         Norvik::Sdk::DesktopAdSdkSettings ads;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/core/Transform.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/physics/SphereCollider.h"
@@ -214,6 +216,35 @@ TEST(LevelLoop, ClearingTheLastLevelLoopsAndKeepsCounting) {
     EXPECT_EQ(log.Count("[LevelLoop] LevelIndex=4 levelCount=5 justLooped=True"), 1);
     EXPECT_EQ(run.StoredLevelIndex(), 5);
     EXPECT_EQ(LabelText(run), "Level 6");
+}
+
+TEST(LevelLoop, ProgressAtTheEdgesOfTheIndexRangeMovesOnToTheNextLevelOfTheTable) {
+    constexpr int kLargest = std::numeric_limits<int>::max(), kSmallest = std::numeric_limits<int>::min();
+    {
+        // 2147483647 plays position 2 of five; its clear leads to position 3.
+        LogLines log;
+        GameSceneRun run(FiveLevelTable(kLargest));
+        run.Frame();
+        ASSERT_EQ(run.LevelName(), "Level3");
+        EXPECT_EQ(LabelText(run), "Level 2147483648");
+        run.KillEveryEnemy();
+        ASSERT_TRUE(run.PlayUntilLevel("Level4", 6.0f));
+        EXPECT_EQ(log.Count("[LevelLoop] LevelIndex=2147483647 levelCount=5 justLooped=False"), 1);
+        EXPECT_EQ(run.StoredLevelIndex(), 3);
+        EXPECT_EQ(LabelText(run), "Level 4");
+    }
+    {
+        // -2147483648 plays position 2 too; the previous-level button leads to position 1.
+        GameSceneRun run(FiveLevelTable(kSmallest));
+        run.Frame();
+        ASSERT_EQ(run.LevelName(), "Level3");
+        run.hub->SetEnableLevelMoveDebug(true);
+        run.Frame();
+        ASSERT_TRUE(run.hub->prevLevelButton);
+        run.Tap(run.hub->prevLevelButton.get());
+        ASSERT_TRUE(run.PlayUntilLevel("Level2", 0.5f));
+        EXPECT_EQ(run.StoredLevelIndex(), 1);
+    }
 }
 
 TEST(LevelLoop, PlayerHitFailsAndReloadsTheSameLevelWithoutSaving) {

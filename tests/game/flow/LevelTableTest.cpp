@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +139,21 @@ TEST(LevelTablePositions, IndicesWrapIntoTheTable) {
     Engine::Test::LogCapture exceptions(Engine::LogType::Exception);
     EXPECT_EQ(empty.LoadLevelTemplate(0), nullptr);
     EXPECT_EQ(exceptions.messages.size(), 1u);
+}
+
+TEST(LevelTablePositions, AdvanceNeverLeavesTheIndexRangeAndKeepsTheTablePosition) {
+    constexpr int kLargest = std::numeric_limits<int>::max(), kSmallest = std::numeric_limits<int>::min();
+    struct Case { int index; int step; int count; int expected; };
+    for (Case c : {Case{0, 1, 20, 1}, {19, 1, 20, 20}, {-1, -1, 20, -2}, {kLargest - 1, 1, 20, kLargest},
+                   {kLargest, 1, 20, 8}, {kLargest, 1, 5, 3}, {kSmallest, -1, 20, 11}, {kSmallest, -1, 5, 1},
+                   {kLargest, -1, 20, kLargest - 1}, {kLargest, 1, 0, kLargest}}) {
+        const int moved = LevelTable::Advance(c.index, c.step, c.count);
+        EXPECT_EQ(moved, c.expected) << c.index << " by " << c.step << " in " << c.count;
+        if (c.count > 0) {
+            EXPECT_EQ(LevelTable::Wrap(moved, c.count), LevelTable::Wrap(LevelTable::Wrap(c.index, c.count) + c.step, c.count))
+                << c.index << " by " << c.step << " in " << c.count;
+        }
+    }
 }
 
 TEST(InterstitialPolicyDecisions, EntriesApplyByPositionAndDefaultsElsewhere) {

@@ -1,3 +1,4 @@
+#include "engine/audio/AudioSource.h"
 #include "engine/physics/Joint.h"
 #include "engine/physics/RigidBody.h"
 #include "game/ragdoll/RagdollHealth.h"
@@ -75,6 +76,31 @@ TEST_F(VoxelEnemy, BreakingTheHeadCoreKillsIt) {
     EXPECT_FALSE(Part("Hips/Chest/Mesh")->IsCollapsed()) << "only the head's part goes";
     EXPECT_EQ(CountNamed("CollapseSfx"), 1);
     Step(100);
+}
+
+TEST_F(VoxelEnemy, CoreBreakLeavesNothingBehindOnceItsEffectHasEnded) {
+    Step(10);
+    // One-shot sounds go when the audio device has played them, in real time; every other
+    // object must go in simulated time.
+    auto rootNames = [&] {
+        std::vector<std::string> names;
+        for (Engine::GameObject* o : world->Roots()) {
+            auto* sound = o->GetComponent<Engine::AudioSource>();
+            if (!o->IsMarkedForDestroy() && !(sound && sound->IsTemporary())) names.push_back(o->name);
+        }
+        return names;
+    };
+    const std::vector<std::string> before = rootNames();
+    const int objectsBefore = world->ObjectCount();
+    auto* core = enemy->GetComponentInChildren<Game::VoxelPartCollapseTrigger>();
+    ASSERT_NE(core, nullptr);
+    ASSERT_NE(core->vfxTemplate, nullptr) << "the shipped core has an effect";
+    EXPECT_TRUE(Shoot(core->gameObject()->GetComponent<Game::VoxelDebris>(), 1));
+    EXPECT_GT(world->Roots().size(), before.size()) << "the effect, its sound and the loose voxels";
+    // Longer than the effect, the sound and the loose voxels' lifetime.
+    Step(250);
+    EXPECT_EQ(rootNames(), before);
+    EXPECT_LE(world->ObjectCount(), objectsBefore + 1) << "at most the one-shot sound is left";
 }
 
 TEST_F(VoxelEnemy, HipsRunningOutCollapsesEveryPart) {
