@@ -214,7 +214,7 @@ Engine::Routine Main::CoClear() {
     userData.SetLevelIndex(index + 1);
     SaveUserData();
 
-    if (!interstitialPolicy || interstitialPolicy->ShowOnClear(loopIndex))
+    if (!interstitialPolicy || (interstitialPolicy->ShowOnClear(loopIndex) && InterstitialsUnlocked()))
         co_await systemService->CoTryShowInterstitial(interstitialInterval, {});
 }
 
@@ -224,11 +224,16 @@ Engine::Routine Main::CoFail() {
     systemService->OnLevelFail(true);
 
     co_await Engine::WaitSeconds{failDisplayDuration};
-    if (!interstitialPolicy || interstitialPolicy->ShowOnFail(LoopIndex()))
+    if (!interstitialPolicy || (interstitialPolicy->ShowOnFail(LoopIndex()) && InterstitialsUnlocked()))
         co_await systemService->CoTryShowInterstitial(interstitialInterval, {});
 }
 
 void Main::SaveUserData() { systemService->SaveUserData(userData); }
+
+bool Main::InterstitialsUnlocked() const {
+    // The index counts the levels cleared since install (a clear has advanced it by now).
+    return !interstitialPolicy || interstitialPolicy->AllowsInterstitialAfter(userData.LevelIndex());
+}
 
 int Main::LevelCount() const { return levelTable ? static_cast<int>(levelTable->LevelNames().size()) : 0; }
 

@@ -99,6 +99,8 @@ private:
     int LevelCount() const;
     /// The level's position in the table for the interstitial policy (0 without a table).
     int LoopIndex() const;
+    /// The policy lets this install see interstitials at all (a new player first clears a few).
+    bool InterstitialsUnlocked() const;
 
     Engine::Ref<Level> level;
     std::unique_ptr<AbTests> abTests;
