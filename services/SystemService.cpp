@@ -504,11 +504,15 @@ void SystemService::SetEnableFpsView(bool enabled) {
         if (!canvasTransform) return;
         auto fpsTemplate = Engine::Resources::Load<Engine::Template>("Norvik/Prefabs/FpsView");
         if (!fpsTemplate) return;
-        fpsView = FindInterface<IHubFpsView>(Engine::Instantiate(fpsTemplate, canvasTransform.get()));
+        Engine::GameObject* created = Engine::Instantiate(fpsTemplate, canvasTransform.get());
+        fpsView = FindInterface<IHubFpsView>(created);
         if (!fpsView) {
             Engine::Log::Error("SystemService.SetEnableFpsView: \"Norvik/Prefabs/FpsView\" has no FPS view", this);
             return;
         }
+        // Drawn first on the service canvas, so the debug menu (made before or after it) lies
+        // over it and its text stays readable.
+        created->transform()->SetAsFirstSibling();
     }
     fpsView->Show(*this);
 }
