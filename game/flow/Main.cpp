@@ -16,6 +16,8 @@
 #include "engine/resources/Resources.h"
 #include "engine/resources/Template.h"
 #include "game/bow/AimReticle.h"
+#include "game/bow/BowLauncher.h"
+#include "game/bow/Player.h"
 #include "game/bow/CameraAimController.h"
 #include "game/flow/HazardWiring.h"
 #include "game/flow/HubWiring.h"
@@ -25,6 +27,7 @@
 #include "game/flow/LevelFailed.h"
 #include "game/flow/LevelNumberLabel.h"
 #include "game/flow/LevelTable.h"
+#include "game/flow/ShotHint.h"
 #include "game/input/FullScreenInputHandler.h"
 #include "services/CpiTestKit.h"
 #include "services/SystemService.h"
@@ -53,6 +56,7 @@ void Main::Describe(Engine::Fields& f) {
     f("levelNumberLabel", levelNumberLabel);
     f("cameraAimController", cameraAimController);
     f("interstitialInterval", interstitialInterval);
+    f("shotHint", shotHint);
 }
 
 // --- start-up ----------------------------------------------------------------------------------
@@ -120,6 +124,7 @@ void Main::Update() {
     const float deltaTime = Engine::Time::deltaTime();
     systemService->ManualUpdate(deltaTime);
     if (level && level->gameObject()->activeInHierarchy()) level->ManualUpdate(deltaTime);
+    FollowShotHint();
 }
 
 void Main::FixedUpdate() {
@@ -174,6 +179,23 @@ void Main::LoadLevel() {
 
     level->ManualStart(this);
     systemService->OnLevelStart({}, true, false, false);
+    StartShotHint();
+}
+
+void Main::StartShotHint() {
+    if (!shotHint) return;
+    // Only a new player's first level: an older record without the flag has played on already.
+    if (!userData.ShotHintDone() && userData.LevelIndex() == 0) shotHint->Show();
+    else shotHint->Hide();
+}
+
+void Main::FollowShotHint() {
+    if (!shotHint || !shotHint->Visible() || !level) return;
+    const Player* player = level->GetPlayer();
+    if (!player || !player->bowLauncher || player->bowLauncher->ShotsFired() == 0) return;
+    shotHint->Hide();
+    userData.SetShotHintDone(true);
+    SaveUserData();
 }
 
 Engine::Routine Main::CoLevel() {

@@ -27,6 +27,7 @@ class FullScreenInputHandler;
 class Level;
 class LevelFailed;
 class LevelNumberLabel;
+class ShotHint;
 struct LevelTable;
 struct InterstitialPolicy;
 
@@ -64,6 +65,7 @@ public:
     Engine::Ref<LevelNumberLabel> levelNumberLabel;            ///< optional
     Engine::Ref<CameraAimController> cameraAimController;      ///< optional
     float interstitialInterval = 60.0f;  ///< seconds, handed to the interstitial attempt
+    Engine::Ref<ShotHint> shotHint;      ///< optional: shown on a new player's first level until the first shot
 
     void Describe(Engine::Fields& f) override;
     void Start() override;
@@ -95,6 +97,10 @@ private:
     Engine::Routine CoClear();
     Engine::Routine CoFail();
     void SelectAimReticle();
+    /// Shows the shot hint on the first level of a player who has never shot, else hides it.
+    void StartShotHint();
+    /// Hides the shot hint for good once the bow has shot.
+    void FollowShotHint();
     void SaveUserData();
     int LevelCount() const;
     /// The level's position in the table for the interstitial policy (0 without a table).

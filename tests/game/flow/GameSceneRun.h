@@ -73,6 +73,7 @@ struct RunOptions {
     std::string levelTable = "13_a";  ///< the assigned "LevelTable" group
     int levelNumberMode = 1;
     std::optional<int> levelIndex = 0;  ///< stored progress; none: nothing stored yet
+    std::string userDataJson;           ///< the stored progress record as it is written; set, it replaces levelIndex
     float interstitialInterval = 60.0f;
     /// Files written into the copied resources, by path below the root ("LevelTables/X.json").
     std::map<std::string, std::string> extraResources;
@@ -224,6 +225,7 @@ private:
         saved.testGroupValues = {"LevelTable_" + options.levelTable, "CameraBowMode_0",
                                  "LevelNumberMode_" + std::to_string(options.levelNumberMode), "ReticleMode_0"};
         if (options.levelIndex) saved.userData = "{\"levelIndex\":" + std::to_string(*options.levelIndex) + "}";
+        if (!options.userDataJson.empty()) saved.userData = options.userDataJson;
         store->SetString(Norvik::HyperCasual::SystemService::saveDataKey, Engine::Records::ToJson(saved).dump());
         store->Save();
     }
