@@ -84,6 +84,10 @@ float ResolutionControl::ApplyResolution(float dpi, int msaa, bool shadowCascade
 
 ResolutionControl::Applied ResolutionControl::Apply(float dpi, int msaa, bool shadowCascadeEnabled) {
     const auto& assets = LiveAssets();
+    if (followSurface && Engine::Screen::systemWidth() > 0 && Engine::Screen::systemHeight() > 0) {
+        physical.width = Engine::Screen::systemWidth();
+        physical.height = Engine::Screen::systemHeight();
+    }
     if (physical.dpi <= 0.0f || physical.width <= 0 || physical.height <= 0) {
         Engine::Log::Error("SetReso: the physical screen is unknown (" + std::to_string(physical.width) + "x" +
                            std::to_string(physical.height) + " physicalDpi=" + Number(physical.dpi) +

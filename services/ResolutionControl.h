@@ -36,6 +36,9 @@ public:
 
     /// Uniform in [0, 1] for the draw; empty uses the shared generator.
     std::function<float()> randomValue;
+    /// Takes the physical width and height from the screen's surface every time a setting is
+    /// applied, so a resized window gets a picture of its own shape; off keeps the constructed size.
+    bool followSurface = false;
 
     /// Sets the screen size, the pipeline asset and its MSAA, cascades and shadow distance; returns
     /// the dpi actually applied. Without pipeline assets nothing changes (logged) and `dpi` returns.

@@ -113,13 +113,14 @@ void SystemService::ManualStart(const AbTestEntries& abTestEntries, std::functio
     Engine::Application::SetTargetFrameRate(target);
     Engine::Log::Info("SystemService.ManualStart: refreshRate=" + std::to_string(Engine::Application::targetFrameRate()));
 
-    physicalWidth = Engine::Screen::width();
-    physicalHeight = Engine::Screen::height();
+    physicalWidth = Engine::Screen::systemWidth();
+    physicalHeight = Engine::Screen::systemHeight();
     physicalDpi = Engine::Screen::dpi();
     if (!resolutionControl) {
         ownedResolutionControl = std::make_unique<ResolutionControl>(
             resolutionSettings, saveData, [this] { Save(); },
             ResolutionControl::PhysicalScreen{physicalWidth, physicalHeight, physicalDpi});
+        ownedResolutionControl->followSurface = true;
         resolutionControl = ownedResolutionControl.get();
     }
 
@@ -132,13 +133,7 @@ void SystemService::ManualStart(const AbTestEntries& abTestEntries, std::functio
 
     LoadOrCreateSaveData();
 
-    if (resolutionControl) {
-        float applied = resolutionControl->ApplyResolution(saveData.urpDpi, saveData.msaa, saveData.shadowCascadeEnabled);
-        if (applied != saveData.urpDpi) {
-            saveData.urpDpi = applied;
-            Save();
-        }
-    }
+    ApplyStoredResolution();
 
     if (!saveData.testGroupAssigned) {
         InitializeAbTests(abTestEntries);
@@ -228,8 +223,28 @@ Engine::Routine SystemService::CoStart() {
 
 // --- tick ------------------------------------------------------------------------------------
 
+void SystemService::ApplyStoredResolution() {
+    if (!resolutionControl) return;
+    float applied = resolutionControl->ApplyResolution(saveData.urpDpi, saveData.msaa, saveData.shadowCascadeEnabled);
+    if (applied != saveData.urpDpi) {
+        saveData.urpDpi = applied;
+        Save();
+    }
+}
+
+void SystemService::FollowSurfaceResize() {
+    const int width = Engine::Screen::systemWidth(), height = Engine::Screen::systemHeight();
+    if (width == physicalWidth && height == physicalHeight) return;
+    // A resized window keeps the quality setting at its own shape; until this runs the platform
+    // renders at the new full size, never at the old shape stretched.
+    physicalWidth = width;
+    physicalHeight = height;
+    ApplyStoredResolution();
+}
+
 void SystemService::ManualUpdate(float /*dt*/) {
     if (!started) return;
+    FollowSurfaceResize();
     if (adjust) adjust->ManualUpdate();
 
     float frameTime = Engine::Time::unscaledDeltaTime();
@@ -489,11 +504,15 @@ void SystemService::SetEnableFpsView(bool enabled) {
         if (!canvasTransform) return;
         auto fpsTemplate = Engine::Resources::Load<Engine::Template>("Norvik/Prefabs/FpsView");
         if (!fpsTemplate) return;
-        fpsView = FindInterface<IHubFpsView>(Engine::Instantiate(fpsTemplate, canvasTransform.get()));
+        Engine::GameObject* created = Engine::Instantiate(fpsTemplate, canvasTransform.get());
+        fpsView = FindInterface<IHubFpsView>(created);
         if (!fpsView) {
             Engine::Log::Error("SystemService.SetEnableFpsView: \"Norvik/Prefabs/FpsView\" has no FPS view", this);
             return;
         }
+        // Drawn first on the service canvas, so the debug menu (made before or after it) lies
+        // over it and its text stays readable.
+        created->transform()->SetAsFirstSibling();
     }
     fpsView->Show(*this);
 }

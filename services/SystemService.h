@@ -189,6 +189,10 @@ private:
     float CalcFrameSpike() const;
     float AverageFrameTime() const;
     void UpdateCanvas(float deltaTime);
+    /// Applies the record's resolution setting; keeps the dpi actually applied.
+    void ApplyStoredResolution();
+    /// Re-applies the setting when the surface the picture is shown on changed size.
+    void FollowSurfaceResize();
     void ReportAttribution();
     void OnLogReceived(const std::string& logString, const std::string& stackTrace, Engine::LogType type);
     void ReportException(const std::string& message, const std::string& stackTrace);

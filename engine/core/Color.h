@@ -32,6 +32,20 @@ struct Color {
     static constexpr Color Magenta() { return {1, 0, 1, 1}; }
 };
 
+/// `top` drawn over an opaque `bottom` with `top`'s alpha, as the UI blends; the result is opaque.
+constexpr Color AlphaOver(const Color& top, const Color& bottom) {
+    return {top.r * top.a + bottom.r * (1.0f - top.a), top.g * top.a + bottom.g * (1.0f - top.a),
+            top.b * top.a + bottom.b * (1.0f - top.a), 1.0f};
+}
+
+/// Relative luminance of a colour as shown on screen (its channels taken as sRGB values, as the
+/// UI writes them), 0 for black to 1 for white.
+float RelativeLuminance(const Color& shown);
+
+/// Luminance contrast of two opaque colours, (lighter + 0.05) / (darker + 0.05): 1 for equal
+/// colours, 21 for black on white. Text reads well from 4.5.
+float ContrastRatio(const Color& a, const Color& b);
+
 inline Color Color::Lerp(const Color& a, const Color& b, float t) {
     return LerpUnclamped(a, b, t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t));
 }

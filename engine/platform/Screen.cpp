@@ -8,6 +8,8 @@ struct ScreenState {
     int height = 1920;
     float dpi = 420.0f;
     bool fullScreen = true;
+    int systemWidth = 1080;
+    int systemHeight = 1920;
 };
 
 ScreenState& State() {
@@ -20,6 +22,8 @@ int Screen::width() { return State().width; }
 int Screen::height() { return State().height; }
 float Screen::dpi() { return State().dpi; }
 bool Screen::fullScreen() { return State().fullScreen; }
+int Screen::systemWidth() { return State().systemWidth; }
+int Screen::systemHeight() { return State().systemHeight; }
 
 void Screen::SetResolution(int width, int height, bool fullScreen) {
     if (width <= 0 || height <= 0) return;
@@ -28,7 +32,12 @@ void Screen::SetResolution(int width, int height, bool fullScreen) {
     State().fullScreen = fullScreen;
 }
 
-void Screen::SetSize(int width, int height) { SetResolution(width, height, State().fullScreen); }
+void Screen::SetSize(int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    State().systemWidth = width;
+    State().systemHeight = height;
+    SetResolution(width, height, State().fullScreen);
+}
 void Screen::SetDpi(float dpi) { State().dpi = dpi; }
 
 }  // namespace Engine

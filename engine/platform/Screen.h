@@ -12,8 +12,12 @@ struct Screen {
     /// Sets the render resolution (the window keeps its size on desktop; the back buffer scales).
     static void SetResolution(int width, int height, bool fullScreen);
     static bool fullScreen();
+    /// The pixels of the surface the picture is shown on (the window's drawable, a phone's
+    /// screen). `SetResolution` leaves it; the platform's `SetSize` moves it with every resize.
+    static int systemWidth();
+    static int systemHeight();
 
-    /// Platform side: the current size and density.
+    /// Platform side: the surface's current size (the render size follows it) and density.
     static void SetSize(int width, int height);
     static void SetDpi(float dpi);
 };

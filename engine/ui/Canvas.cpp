@@ -22,6 +22,8 @@ float Canvas::ScaleFactorFor(glm::vec2 screen) const {
     if (uiScaleMode == CanvasScaleMode::ConstantPixelSize) return scaleFactor > 0.0f ? scaleFactor : 1.0f;
     if (referenceResolution.x <= 0.0f || referenceResolution.y <= 0.0f || screen.x <= 0.0f || screen.y <= 0.0f)
         return 1.0f;
+    if (screenMatchMode == CanvasScreenMatchMode::ShortSide)
+        return std::min(screen.x, screen.y) / std::min(referenceResolution.x, referenceResolution.y);
     // Blend the width and height ratios in log space, so that a screen twice as wide and half
     // as tall as the reference scales by 1 at a match of 0.5 rather than by 1.25.
     float logWidth = std::log2(screen.x / referenceResolution.x);
@@ -79,7 +81,8 @@ void Canvas::OnEnable() {
 
 void Canvas::Describe(Fields& f) {
     f("sortingOrder", sortingOrder)("uiScaleMode", uiScaleMode)("scaleFactor", scaleFactor)(
-        "referenceResolution", referenceResolution)("matchWidthOrHeight", matchWidthOrHeight);
+        "referenceResolution", referenceResolution)("matchWidthOrHeight", matchWidthOrHeight)("screenMatchMode",
+                                                                                              screenMatchMode);
 }
 
 }  // namespace Engine

@@ -18,6 +18,13 @@ enum class CanvasScaleMode {
     ScaleWithScreenSize,  ///< the canvas keeps `referenceResolution`'s proportions on every screen
 };
 
+/// Which screen length a `ScaleWithScreenSize` canvas follows.
+enum class CanvasScreenMatchMode {
+    MatchWidthOrHeight,  ///< blends the width and height ratios by `matchWidthOrHeight`
+    ShortSide,           ///< the screen's short side against the reference's: the same layout size
+                         ///< in portrait and landscape
+};
+
 /// A screen-space overlay that draws the graphics below it, over the 3D image, and is the
 /// raycaster for them: presses hit its raycast-target graphics top-most first. Root canvases
 /// (no canvas above) cover the whole screen; a canvas below another is part of that one.
@@ -30,6 +37,7 @@ public:
     float scaleFactor = 1.0f;                               ///< pixels per canvas unit at constant pixel size
     glm::vec2 referenceResolution{800.0f, 600.0f};          ///< the layout's design size, canvas units
     float matchWidthOrHeight = 0.0f;                        ///< 0 follows the width, 1 the height, between blends
+    CanvasScreenMatchMode screenMatchMode = CanvasScreenMatchMode::MatchWidthOrHeight;
 
     /// Pixels per canvas unit on the current screen.
     float ScaleFactor() const;
@@ -92,5 +100,7 @@ void Canvas::VisitNode(const Transform* node, const RectTransform::Layout& paren
 
 }  // namespace Engine
 
+ENGINE_ENUM(Engine::CanvasScreenMatchMode, {Engine::CanvasScreenMatchMode::MatchWidthOrHeight, "MatchWidthOrHeight"},
+            {Engine::CanvasScreenMatchMode::ShortSide, "ShortSide"});
 ENGINE_ENUM(Engine::CanvasScaleMode, {Engine::CanvasScaleMode::ConstantPixelSize, "ConstantPixelSize"},
             {Engine::CanvasScaleMode::ScaleWithScreenSize, "ScaleWithScreenSize"});

@@ -267,6 +267,7 @@ void BowLauncher::Fire(float launchPull) {
     glm::vec3 forward = launchPoint ? launchPoint->forward() : transform()->forward();
     arrow->Activate(position, rotation, forward * speed, launchPull, fullChargeThreshold);
     activeArrows.emplace_back(arrow);
+    ++shotsFired;
     nockedArrow.reset();
     if (nextArrowDelay > 0.0f) nockTimer = nextArrowDelay;
     else SpawnNockedArrow(true);

@@ -110,6 +110,8 @@ public:
     float NockTimer() const { return nockTimer; }
     bool IsCameraLocked() const { return cameraLockedBow; }
     Arrow* NockedArrow() const;
+    /// Arrows launched since the level started.
+    int ShotsFired() const { return shotsFired; }
     /// The fired arrows still being ticked, oldest first.
     std::vector<Arrow*> ActiveArrows() const;
 
@@ -150,6 +152,7 @@ private:
     Engine::Ref<Engine::AudioSource> audioSource;
     std::vector<Engine::Ref<Arrow>> activeArrows;
     bool aimGuideShown = true;
+    int shotsFired = 0;
 };
 
 }  // namespace Game

@@ -43,6 +43,7 @@ void InterstitialPolicy::Describe(Engine::Fields& f) {
     f("defaultShowOnClear", defaultShowOnClear);
     f("defaultShowOnFail", defaultShowOnFail);
     f("perLevel", perLevel);
+    f("firstInterstitialAfterClears", firstInterstitialAfterClears);
 }
 
 }  // namespace Game

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,12 +29,17 @@ struct InterstitialPolicy {
     bool defaultShowOnFail = true;
     /// By position in the table; a null entry is not set and gives the defaults.
     std::vector<std::optional<Entry>> perLevel;
+    /// Levels an install clears before its first interstitial is attempted, counted over the
+    /// install (the level index), not per loop; 0 lets the entries decide from the first level.
+    std::int32_t firstInterstitialAfterClears = 0;
 
     /// The policy of variant `levelTableName`, or none when there is none (not logged).
     static std::shared_ptr<const InterstitialPolicy> Load(std::string_view levelTableName);
 
     bool ShowOnClear(int levelIndexInLoop) const;
     bool ShowOnFail(int levelIndexInLoop) const;
+    /// Whether an install that has cleared `clearedLevels` levels may see an interstitial at all.
+    bool AllowsInterstitialAfter(int clearedLevels) const { return clearedLevels >= firstInterstitialAfterClears; }
 
     void Describe(Engine::Fields& f);
 

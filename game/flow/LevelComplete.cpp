@@ -27,16 +27,24 @@ void LevelComplete::Show() {
         if (back) back->SetEnabled(false);
         if (main) main->transform()->SetLocalScale(glm::vec3(1.0f));
     }
+    if (panel) panel->SetEnabled(true);
+    MatchPanelToBanner();
 }
 
 void LevelComplete::Hide() {
     if (main) main->SetEnabled(false);
     if (back) back->SetEnabled(false);
+    if (panel) panel->SetEnabled(false);
+}
+
+void LevelComplete::MatchPanelToBanner() {
+    if (panel && main) panel->transform()->SetLocalScale(main->transform()->localScale());
 }
 
 void LevelComplete::ManualUpdate(float deltaTime) {
     if (!main || !main->enabled() || !animationEnabled) return;
     Game::ApproachUniformScale(*main->transform(), 1.0f, mainScaleSpeed, deltaTime);
+    MatchPanelToBanner();
     if (!back) return;
     Game::ApproachUniformScale(*back->transform(), backMaxScale, backScaleSpeed, deltaTime);
     const float alpha = Game::ApproachExponentially(back->color.a, 0.0f, backAlphaDecaySpeed, deltaTime);
@@ -58,6 +66,7 @@ void LevelComplete::Describe(Engine::Fields& f) {
     f("backAlphaDecaySpeed", backAlphaDecaySpeed);
     f("back", back);
     f("main", main);
+    f("panel", panel);
 }
 
 }  // namespace Norvik::HyperCasual

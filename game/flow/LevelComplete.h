@@ -23,6 +23,9 @@ public:
     float backAlphaDecaySpeed = 4.0f;  ///< rate at which the backdrop fades out, per second
     Engine::Ref<Engine::Graphic> back;  ///< the backdrop
     Engine::Ref<Engine::Graphic> main;  ///< the banner
+    /// Optional plate behind the banner's text, shown, hidden and scaled with it, so the text
+    /// reads on the white backdrop and on the level behind alike.
+    Engine::Ref<Engine::Graphic> panel;
 
     void Show();
     void Hide();
@@ -32,6 +35,9 @@ public:
     void Start() override;
     void Update() override;
     void Describe(Engine::Fields& f) override;
+
+private:
+    void MatchPanelToBanner();
 };
 
 }  // namespace Norvik::HyperCasual

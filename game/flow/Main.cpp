@@ -16,7 +16,9 @@
 #include "engine/resources/Resources.h"
 #include "engine/resources/Template.h"
 #include "game/bow/AimReticle.h"
+#include "game/bow/BowLauncher.h"
 #include "game/bow/CameraAimController.h"
+#include "game/bow/Player.h"
 #include "game/flow/HitFeedback.h"
 #include "game/flow/HubWiring.h"
 #include "game/flow/InterstitialPolicy.h"
@@ -26,6 +28,7 @@
 #include "game/flow/LevelFailed.h"
 #include "game/flow/LevelNumberLabel.h"
 #include "game/flow/LevelTable.h"
+#include "game/flow/ShotHint.h"
 #include "game/input/FullScreenInputHandler.h"
 #include "services/CpiTestKit.h"
 #include "services/SystemService.h"
@@ -56,6 +59,7 @@ void Main::Describe(Engine::Fields& f) {
     f("interstitialInterval", interstitialInterval);
     f("hitFeedback", hitFeedback);
     f("lastKillSlowMotion", lastKillSlowMotion);
+    f("shotHint", shotHint);
 }
 
 // --- start-up ----------------------------------------------------------------------------------
@@ -136,6 +140,7 @@ void Main::Update() {
     const float deltaTime = Engine::Time::deltaTime();
     systemService->ManualUpdate(deltaTime);
     if (level && level->gameObject()->activeInHierarchy()) level->ManualUpdate(deltaTime);
+    FollowShotHint();
 }
 
 void Main::FixedUpdate() {
@@ -200,6 +205,23 @@ void Main::LoadLevel() {
     level->ManualStart(this);
     if (hitFeedback) hitFeedback->Watch(*level->gameObject());
     systemService->OnLevelStart({}, true, false, false);
+    StartShotHint();
+}
+
+void Main::StartShotHint() {
+    if (!shotHint) return;
+    // Only a new player's first level: an older record without the flag has played on already.
+    if (!userData.ShotHintDone() && userData.LevelIndex() == 0) shotHint->Show();
+    else shotHint->Hide();
+}
+
+void Main::FollowShotHint() {
+    if (!shotHint || !shotHint->Visible() || !level) return;
+    const Player* player = level->GetPlayer();
+    if (!player || !player->bowLauncher || player->bowLauncher->ShotsFired() == 0) return;
+    shotHint->Hide();
+    userData.SetShotHintDone(true);
+    SaveUserData();
 }
 
 Engine::Routine Main::CoLevel() {
@@ -240,7 +262,7 @@ Engine::Routine Main::CoClear() {
     userData.SetLevelIndex(LevelTable::Advance(index, 1, count));
     SaveUserData();
 
-    if (!interstitialPolicy || interstitialPolicy->ShowOnClear(loopIndex))
+    if (!interstitialPolicy || (interstitialPolicy->ShowOnClear(loopIndex) && InterstitialsUnlocked()))
         co_await systemService->CoTryShowInterstitial(interstitialInterval, {});
 }
 
@@ -250,11 +272,16 @@ Engine::Routine Main::CoFail() {
     systemService->OnLevelFail(true);
 
     co_await Engine::WaitSeconds{failDisplayDuration};
-    if (!interstitialPolicy || interstitialPolicy->ShowOnFail(LoopIndex()))
+    if (!interstitialPolicy || (interstitialPolicy->ShowOnFail(LoopIndex()) && InterstitialsUnlocked()))
         co_await systemService->CoTryShowInterstitial(interstitialInterval, {});
 }
 
 void Main::SaveUserData() { systemService->SaveUserData(userData); }
+
+bool Main::InterstitialsUnlocked() const {
+    // The index counts the levels cleared since install (a clear has advanced it by now).
+    return !interstitialPolicy || interstitialPolicy->AllowsInterstitialAfter(userData.LevelIndex());
+}
 
 int Main::LevelCount() const { return levelTable ? static_cast<int>(levelTable->LevelNames().size()) : 0; }
 

@@ -30,6 +30,7 @@ class LastKillSlowMotion;
 class Level;
 class LevelFailed;
 class LevelNumberLabel;
+class ShotHint;
 struct LevelTable;
 struct InterstitialPolicy;
 
@@ -74,6 +75,7 @@ public:
     /// of the saved progress, which it replaces. A number outside the table starts no level and
     /// is reported by `LevelLoadError`.
     std::optional<int> startLevelNumber;
+    Engine::Ref<ShotHint> shotHint;      ///< optional: shown on a new player's first level until the first shot
 
     void Describe(Engine::Fields& f) override;
     void Start() override;
@@ -109,10 +111,16 @@ private:
     Engine::Routine CoFail();
     void SelectAimReticle();
     void StartAtLevelNumber(int number);
+    /// Shows the shot hint on the first level of a player who has never shot, else hides it.
+    void StartShotHint();
+    /// Hides the shot hint for good once the bow has shot.
+    void FollowShotHint();
     void SaveUserData();
     int LevelCount() const;
     /// The level's position in the table for the interstitial policy (0 without a table).
     int LoopIndex() const;
+    /// The policy lets this install see interstitials at all (a new player first clears a few).
+    bool InterstitialsUnlocked() const;
 
     Engine::Ref<Level> level;
     std::unique_ptr<AbTests> abTests;

@@ -235,6 +235,8 @@ Engine::GameObject* DesktopAdSdk::Canvas() {
     canvas->sortingOrder = settings.canvasSortingOrder;
     canvas->uiScaleMode = Engine::CanvasScaleMode::ScaleWithScreenSize;
     canvas->referenceResolution = {1080.0f, 1920.0f};
+    // A banner's height is a fixed share of the short side, as a phone's is in either orientation.
+    canvas->screenMatchMode = Engine::CanvasScreenMatchMode::ShortSide;
     state->canvas = object;
     return object;
 }

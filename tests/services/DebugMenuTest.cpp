@@ -114,6 +114,18 @@ TEST_F(DebugMenuFixture, FpsSwitchCreatesShowsAndHidesTheOverlay) {
     EXPECT_FALSE(view->Visible());
 }
 
+TEST_F(DebugMenuFixture, FpsViewDrawsUnderTheMenuSoItNeverCoversItsText) {
+    tools.TapOn(menu->fpsToggle.get());
+    Norvik::HyperCasual::FpsView* view = FpsViewOnCanvas();
+    ASSERT_NE(view, nullptr);
+    // Within a canvas later siblings draw on top: the overlay made after the menu must still come first.
+    EXPECT_LT(view->transform()->GetSiblingIndex(), menu->transform()->GetSiblingIndex());
+    EXPECT_EQ(view->transform()->parent(), menu->transform()->parent());
+    auto* backdrop = menu->visibleRoot->GetComponent<Engine::Image>();
+    ASSERT_NE(backdrop, nullptr) << "the menu's texts sit on a backdrop over the overlay";
+    EXPECT_GE(backdrop->color.a, 0.8f);
+}
+
 TEST_F(DebugMenuFixture, LevelMoveSwitchShowsTheLevelButtonsWhichCallTheHooks) {
     int prev = 0, next = 0;
     tools.run.hub->OnPrevLevelButton = [&] { ++prev; };

@@ -91,6 +91,30 @@ TEST(ResolutionControlApply, ScalesTheScreenAndPicksTheShadowMap) {
     }
 }
 
+TEST(ResolutionControlApply, FollowsTheSurfaceAfterAResize) {
+    struct Case {
+        int width, height;  ///< the surface after the resize
+        int targetWidth, targetHeight;
+    };
+    // Each starts on a 1080 x 2400 phone; 250 of 400 dpi is a scale of 0.625.
+    for (Case c : {Case{2400, 1080, 1500, 676}, {1200, 1200, 752, 752}, {1080, 2400, 676, 1500},
+                   // Too small for the floor: the short side is raised to 480 px.
+                   Case{1280, 600, 1024, 480}}) {
+        Engine::Screen::SetSize(kPhone.width, kPhone.height);
+        Resolution r(kPhone);
+        r.control.followSurface = true;
+        r.control.ApplyResolution(250.0f, 1, false);
+        Engine::Screen::SetSize(c.width, c.height);  // what the platform does on a resize
+        r.control.ApplyResolution(250.0f, 1, false);
+        const std::string label = std::to_string(c.width) + "x" + std::to_string(c.height);
+        EXPECT_EQ(Engine::Screen::width(), c.targetWidth) << label;
+        EXPECT_EQ(Engine::Screen::height(), c.targetHeight) << label;
+        EXPECT_EQ(r.control.Physical().width, c.width) << label;
+        EXPECT_EQ(Engine::Screen::systemWidth(), c.width) << label << ": the surface keeps its size";
+    }
+    Engine::Screen::SetSize(1080, 1920);
+}
+
 TEST(ResolutionControlApply, LogsTheSetting) {
     Resolution r(kPhone);
     LogCapture log;

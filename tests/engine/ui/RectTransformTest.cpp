@@ -104,6 +104,22 @@ TEST(CanvasScaleFactor, ScaleWithScreenSizeBlendsWidthAndHeightRatios) {
     EXPECT_FLOAT_EQ(canvas->ScaleFactorFor({1080, 1920}), 1.5f);
 }
 
+TEST(CanvasScaleFactor, ShortSideMatchKeepsTheLayoutSizeInEveryOrientation) {
+    World world;
+    auto* canvas = world.CreateObject("Canvas")->AddComponent<Canvas>();
+    canvas->uiScaleMode = CanvasScaleMode::ScaleWithScreenSize;
+    canvas->screenMatchMode = CanvasScreenMatchMode::ShortSide;
+    canvas->referenceResolution = {1080, 1920};
+    canvas->matchWidthOrHeight = 0.0f;  // not read in this mode
+    struct Case {
+        glm::vec2 screen;
+        float expected;
+    };
+    for (Case c : {Case{{1080, 1920}, 1.0f}, {{1920, 1080}, 1.0f}, {{720, 1600}, 720.0f / 1080.0f},
+                   {{2400, 1080}, 1.0f}, {{800, 800}, 800.0f / 1080.0f}, {{3840, 2160}, 2.0f}})
+        EXPECT_NEAR(canvas->ScaleFactorFor(c.screen), c.expected, 1e-4f) << c.screen.x << "x" << c.screen.y;
+}
+
 TEST_F(RectTransformLayout, ScreenPointToLocalPointInRectangleInvertsTheLayout) {
     RectTransform* parent = MakeRect(canvas->transform(), "parent", {0, 0}, {0, 0});
     parent->anchorMin = {0, 0};

@@ -77,6 +77,7 @@ struct RunOptions {
     int reticleMode = 0;
     int screenHeight = kDefaultScreenHeight;  ///< pixels; the width stays 1080
     std::optional<int> levelIndex = 0;  ///< stored progress; none: nothing stored yet
+    std::string userDataJson;           ///< the stored progress record as it is written; set, it replaces levelIndex
     float interstitialInterval = 60.0f;
     /// Files written into the copied resources, by path below the root ("LevelTables/X.json").
     std::map<std::string, std::string> extraResources;
@@ -230,6 +231,7 @@ private:
                                  "LevelNumberMode_" + std::to_string(options.levelNumberMode),
                                  "ReticleMode_" + std::to_string(options.reticleMode)};
         if (options.levelIndex) saved.userData = "{\"levelIndex\":" + std::to_string(*options.levelIndex) + "}";
+        if (!options.userDataJson.empty()) saved.userData = options.userDataJson;
         store->SetString(Norvik::HyperCasual::SystemService::saveDataKey, Engine::Records::ToJson(saved).dump());
         store->Save();
     }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/resources/Resources.h"
+#include "engine/resources/Template.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/flow/LevelComplete.h"
@@ -54,6 +56,65 @@ TEST_F(HudFixture, ClearBannerPopsInWhileTheBackdropGrowsAndFades) {
     EXPECT_FALSE(back->enabled());
     EXPECT_EQ(main->transform()->localScale(), glm::vec3(1.0f));
     EXPECT_EQ(back->color.a, 1.0f);
+}
+
+/// What can lie behind a result screen: its own white backdrop at full strength, the sky, the
+/// light ground, a dark wall.
+constexpr Engine::Color kBehind[] = {Engine::Color::White(), {0.52f, 0.68f, 0.86f, 1.0f}, {0.74f, 0.85f, 0.64f, 1.0f},
+                                     Engine::Color::Black()};
+
+/// The lowest contrast of `text` on `plate` over each colour that may lie behind.
+float WorstContrast(const Engine::Graphic& text, const Engine::Graphic& plate) {
+    float worst = 21.0f;
+    for (const Engine::Color& behind : kBehind)
+        worst = std::min(worst, Engine::ContrastRatio(text.color, Engine::AlphaOver(plate.color, behind)));
+    return worst;
+}
+
+bool Covers(const Engine::Graphic& plate, const Engine::Graphic& text) {
+    const Engine::Rect outer = plate.GetComponent<Engine::RectTransform>()->WorldRect();
+    const Engine::Rect inner = text.GetComponent<Engine::RectTransform>()->WorldRect();
+    return outer.Contains(inner.min()) && outer.Contains(inner.max());
+}
+
+TEST_F(HudFixture, ShippedResultScreensReadOverAnyBackground) {
+    Engine::Resources::SetRoot(BRAKEFIN_RESOURCE_DIR);
+    auto* complete = Engine::Instantiate(Engine::Resources::Load<Engine::Template>("Templates/UI/LevelComplete"), canvas->transform())
+                         ->GetComponent<Norvik::HyperCasual::LevelComplete>();
+    auto* failed = Engine::Instantiate(Engine::Resources::Load<Engine::Template>("Templates/UI/LevelFailed"), canvas->transform())
+                       ->GetComponent<LevelFailed>();
+    ASSERT_TRUE(complete && complete->panel && complete->main);
+    ASSERT_TRUE(failed && failed->panel && failed->messageText && failed->reasonText);
+    Frame();
+    EXPECT_FALSE(complete->panel->enabled()) << "hidden with the banner";
+    EXPECT_FALSE(failed->panel->enabled());
+    EXPECT_FALSE(failed->reasonText->enabled());
+
+    complete->Show();
+    failed->Show();
+    for (int i = 0; i < 30; ++i) Frame();
+    EXPECT_TRUE(complete->panel->enabled());
+    EXPECT_NEAR(complete->panel->transform()->localScale().x, complete->main->transform()->localScale().x, 1e-6f);
+    EXPECT_TRUE(failed->panel->enabled());
+    EXPECT_TRUE(failed->reasonText->enabled());
+    EXPECT_EQ(failed->reasonText->text, "A cannonball hit you!");
+    EXPECT_NEAR(failed->reasonText->transform()->localScale().x, failed->messageText->transform()->localScale().x, 1e-6f);
+
+    struct Case { const char* name; const Engine::Graphic* text; const Engine::Graphic* plate; };
+    for (Case c : {Case{"clear banner", complete->main.get(), complete->panel.get()},
+                   {"fail message", failed->messageText.get(), failed->panel.get()},
+                   {"fail reason", failed->reasonText.get(), failed->panel.get()}}) {
+        EXPECT_GE(WorstContrast(*c.text, *c.plate), 4.5f) << c.name;
+        EXPECT_TRUE(Covers(*c.plate, *c.text)) << c.name << " lies on its plate";
+    }
+    // Without the plate, the white banner on its own white backdrop is what the player used to get.
+    EXPECT_LT(Engine::ContrastRatio(complete->main->color, Engine::Color::White()), 1.01f);
+
+    complete->Hide();
+    failed->Hide();
+    EXPECT_FALSE(complete->panel->enabled());
+    EXPECT_FALSE(failed->panel->enabled());
+    EXPECT_FALSE(failed->reasonText->enabled());
 }
 
 TEST_F(HudFixture, FailMessageIsPickedFromTheListAndScalesIn) {

@@ -395,6 +395,7 @@ TEST(Interstitials, AttemptedAfterAFailOrAClearAsThePolicyAllows) {
     for (Case c : {Case{"13_a", false, 1}, {"13_a_failoff", false, 0}, {"13_a_failoff", true, 1}, {"13_a", true, 1}}) {
         RunOptions options;
         options.levelTable = c.table;
+        options.levelIndex = 3;  // past the first clears, which never see an interstitial
         options.interstitialInterval = 0.0f;
         GameSceneRun run(options);
         run.Play(1.0f);  // the ad SDK initialises and loads
@@ -405,6 +406,31 @@ TEST(Interstitials, AttemptedAfterAFailOrAClearAsThePolicyAllows) {
         }
         run.Play(5.0f);
         EXPECT_EQ(run.adSdk->ShowRequestCount(), c.expectedShows) << c.table << (c.clear ? " clear" : " fail");
+    }
+}
+
+TEST(Interstitials, NoneBeforeAFreshInstallHasClearedThreeLevels) {
+    RunOptions options;
+    options.levelIndex = std::nullopt;
+    options.interstitialInterval = 0.0f;
+    GameSceneRun run(options);
+    run.Play(1.0f);  // the ad SDK initialises and loads
+    struct Step {
+        bool clear;
+        int levelIndexAfter;
+        int showsAfter;
+    };
+    // Fail the first level, clear three, fail the fourth: only the clear of the third level and
+    // what follows may show one.
+    for (Step step : {Step{false, 0, 0}, {true, 1, 0}, {true, 2, 0}, {true, 3, 1}, {false, 3, 2}}) {
+        const std::string name = run.LevelName();
+        const Game::Level* attempt = run.Level();
+        if (step.clear) run.KillEveryEnemy();
+        else HitPlayer(run);
+        ASSERT_TRUE(run.PlayUntil([&] { return run.Level() != attempt && !run.hub->AdPlaying(); }, 15.0f))
+            << name << (step.clear ? " clear" : " fail");
+        EXPECT_EQ(run.main->GetUserData().LevelIndex(), step.levelIndexAfter) << name;
+        EXPECT_EQ(run.adSdk->ShowRequestCount(), step.showsAfter) << name << (step.clear ? " clear" : " fail");
     }
 }
 

@@ -173,6 +173,32 @@ TEST(InterstitialPolicyDecisions, EntriesApplyByPositionAndDefaultsElsewhere) {
     EXPECT_TRUE(defaults.ShowOnFail(0));
 }
 
+TEST(InterstitialPolicyDecisions, FirstClearsOfAnInstallSeeNoInterstitial) {
+    InterstitialPolicy policy;
+    policy.firstInterstitialAfterClears = 3;
+    struct Case { int cleared; bool allowed; };
+    for (Case c : {Case{0, false}, {1, false}, {2, false}, {3, true}, {4, true}, {45, true}})
+        EXPECT_EQ(policy.AllowsInterstitialAfter(c.cleared), c.allowed) << c.cleared << " cleared";
+
+    // A policy written before the setting existed keeps attempting from the first level.
+    Engine::Json json = Engine::Json::parse(R"({"defaultShowOnClear": true, "defaultShowOnFail": true, "perLevel": []})");
+    InterstitialPolicy old;
+    std::vector<Engine::FieldError> errors;
+    Engine::FieldContext context;
+    Engine::FieldCodec<InterstitialPolicy>::Read(json, old, errors, context, "");
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(old.AllowsInterstitialAfter(0));
+}
+
+TEST_F(ShippedContent, EveryPolicyWaitsForThreeClearsBeforeTheFirstInterstitial) {
+    for (const char* variant : {"13_a", "13_a_failoff", "trigger_fix_cam"}) {
+        auto policy = InterstitialPolicy::Load(variant);
+        ASSERT_NE(policy, nullptr) << variant;
+        EXPECT_FALSE(policy->AllowsInterstitialAfter(2)) << variant;
+        EXPECT_TRUE(policy->AllowsInterstitialAfter(3)) << variant;
+    }
+}
+
 TEST(InterstitialPolicyRecord, NullEntriesReadAsNotSetAndRoundTrip) {
     Engine::Json json = Engine::Json::parse(R"({"defaultShowOnFail": false,
         "perLevel": [{"note": "a", "showOnClear": false}, null]})");
