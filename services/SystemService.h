@@ -131,6 +131,10 @@ public:
     IVibrator& GetVibrator() { return *this; }
 
     // --- other operations ------------------------------------------------------------------
+    /// Shadows reach `value` (world units) whatever the quality setting, until cleared. Both go to
+    /// the resolution control, so they take effect from `ManualStart` on.
+    void SetShadowDistanceOverride(float value);
+    void ClearShadowDistanceOverride();
     void CheckAdjustNewAttStatus();
     void OnPurchase(const Analytics::StoreItem& item);
     void ShowDebugMenu();
