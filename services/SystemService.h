@@ -132,7 +132,7 @@ public:
 
     // --- other operations ------------------------------------------------------------------
     /// Shadows reach `value` (world units) whatever the quality setting, until cleared. Both go to
-    /// the resolution control, so they take effect from `ManualStart` on.
+    /// the resolution control, which the hub has from `ManualStart` on; before that they do nothing.
     void SetShadowDistanceOverride(float value);
     void ClearShadowDistanceOverride();
     void CheckAdjustNewAttStatus();
