@@ -93,7 +93,8 @@ int main(int argc, char** argv) {
     Engine::Application::SetVersion(BRAKEFIN_VERSION);
     Engine::Application::SetProductName("Brakefin");
     if (!options.dataDir.empty()) Engine::Application::SetPersistentDataPath(options.dataDir);
-    if (options.seed) Engine::Random::InitState(*options.seed);
+    const std::uint32_t seed = Engine::Random::InitStateForRun(options.seed);
+    Engine::Log::Info("random seed " + std::to_string(seed) + " (--seed " + std::to_string(seed) + " repeats this run)");
 
     Engine::App app;
     if (!StartApp(app, options, error)) {

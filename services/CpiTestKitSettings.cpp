@@ -1,34 +1,14 @@
 #include "services/CpiTestKitSettings.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdlib>
 
+#include "engine/net/Url.h"
 #include "engine/resources/AssetTypes.h"
 #include "engine/resources/Resources.h"
 
 namespace Norvik::HyperCasual {
 
 ENGINE_ASSET(CpiTestKitSettings);
-
-namespace {
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
-bool IsLoopbackHost(const std::string& authority) {
-    std::string host;
-    if (!authority.empty() && authority.front() == '[') {
-        host = authority.substr(0, authority.find(']') + 1);
-    } else {
-        host = authority.substr(0, authority.find(':'));
-    }
-    return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
-}
-
-}  // namespace
 
 void CpiTestKitSettings::Describe(Engine::Fields& f) {
     f("endpoint", endpoint);
@@ -57,21 +37,29 @@ std::string CpiTestKitSettings::SendEventUrl(std::string& problem) const {
         problem = std::string("no API key is set for the event gateway (") + apiKeyVariable + " or " + resourcePath + ")";
         return {};
     }
-    std::string lower = Lower(endpoint);
-    bool secure = lower.rfind("https://", 0) == 0;
-    bool local = false;
-    if (lower.rfind("http://", 0) == 0) {
-        std::string authority = lower.substr(7);
-        local = IsLoopbackHost(authority.substr(0, authority.find_first_of("/?#")));
-    }
-    if (!secure && !local) {
-        problem = "the event gateway '" + endpoint + "' is not an https URL; the API key is never sent in the clear";
-        return {};
-    }
     std::string url = endpoint;
     while (!url.empty() && url.back() == '/') url.pop_back();
     std::string path = sendEventPath;
     if (url.size() < path.size() || url.compare(url.size() - path.size(), path.size(), path) != 0) url += path;
+
+    // Decided on the URL as libcurl reads it, the one the request will go to. The endpoint is not
+    // quoted where it may hold a password.
+    Engine::Url parsed;
+    std::string error;
+    if (!Engine::Url::Parse(url, parsed, error)) {
+        problem = "the event gateway is not a valid URL (" + error + "); the API key is not sent";
+        return {};
+    }
+    if (parsed.hasUserInfo) {
+        problem = "the event gateway URL holds a user name or password before its host; the API key is not sent";
+        return {};
+    }
+    bool secure = parsed.scheme == "https";
+    bool local = parsed.scheme == "http" && parsed.HostIsLoopback();
+    if (!secure && !local) {
+        problem = "the event gateway '" + endpoint + "' is not an https URL; the API key is never sent in the clear";
+        return {};
+    }
     return url;
 }
 

@@ -29,7 +29,8 @@ struct CpiTestKitSettings {
 
     /// The URL events are posted to, or "" with `problem` set when the gateway is not configured
     /// or would carry the key in the clear: the endpoint must be https, except plain http to this
-    /// machine (127.0.0.1, localhost, [::1]) for a local gateway.
+    /// machine (localhost, 127.0.0.0/8, [::1]) for a local gateway, and it may not hold a user
+    /// name or password. The host is the one libcurl parses out of the URL.
     std::string SendEventUrl(std::string& problem) const;
 };
 

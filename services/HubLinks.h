@@ -51,6 +51,9 @@ public:
     virtual float ApplyResolution(float urpDpi, int msaa, bool shadowCascadeEnabled) = 0;
     /// One measurement: the average frame time of a stretch of play, milliseconds.
     virtual void TryChangeResolution(float averageFrameTimeMs, bool downOnly) = 0;
+    /// Shadows reach `value` (world units) whatever the quality setting, until cleared; 0 clears.
+    virtual void SetShadowDistanceOverride(float value) = 0;
+    virtual void ClearShadowDistanceOverride() = 0;
 };
 
 /// What the debug menu's input line reads of the game's pointer handler, which implements it.

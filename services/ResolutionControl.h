@@ -56,8 +56,8 @@ public:
     float CalcResoScore(float fps, float dpi, int msaa, bool shadowCascaded, float maxFps) const;
     static int RoundUp4(int x) { return (x + 3) / 4 * 4; }
 
-    void SetShadowDistanceOverride(float value);
-    void ClearShadowDistanceOverride();
+    void SetShadowDistanceOverride(float value) override;
+    void ClearShadowDistanceOverride() override;
     void UpdateShadowDistance();
     float ShadowDistanceOverride() const { return shadowDistanceOverride; }
 

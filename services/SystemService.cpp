@@ -473,6 +473,14 @@ void SystemService::VibrateStrong() {
 
 // --- other operations ------------------------------------------------------------------------
 
+void SystemService::SetShadowDistanceOverride(float value) {
+    if (resolutionControl) resolutionControl->SetShadowDistanceOverride(value);
+}
+
+void SystemService::ClearShadowDistanceOverride() {
+    if (resolutionControl) resolutionControl->ClearShadowDistanceOverride();
+}
+
 void SystemService::CheckAdjustNewAttStatus() {
     if (adjust) adjust->CheckNewAttStatus();
 }

@@ -132,6 +132,10 @@ public:
     IVibrator& GetVibrator() { return *this; }
 
     // --- other operations ------------------------------------------------------------------
+    /// Shadows reach `value` (world units) whatever the quality setting, until cleared. Both go to
+    /// the resolution control, which the hub has from `ManualStart` on; before that they do nothing.
+    void SetShadowDistanceOverride(float value);
+    void ClearShadowDistanceOverride();
     void CheckAdjustNewAttStatus();
     void OnPurchase(const Analytics::StoreItem& item);
     void ShowDebugMenu();

@@ -1,7 +1,10 @@
 #include "engine/core/Random.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <exception>
+#include <random>
 
 namespace Engine {
 
@@ -83,6 +86,23 @@ glm::quat RandomGenerator::Rotation() {
 RandomGenerator& Random::Shared() {
     static RandomGenerator shared;
     return shared;
+}
+
+std::uint32_t Random::EntropySeed() {
+    try {
+        std::random_device device;
+        return device();
+    } catch (const std::exception&) {
+        // No entropy device: the clock still differs from run to run.
+        auto ticks = std::chrono::high_resolution_clock::now().time_since_epoch().count();
+        return static_cast<std::uint32_t>(ticks ^ (ticks >> 32));
+    }
+}
+
+std::uint32_t Random::InitStateForRun(std::optional<std::uint32_t> seed) {
+    std::uint32_t used = seed ? *seed : EntropySeed();
+    InitState(used);
+    return used;
 }
 
 }  // namespace Engine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -30,10 +31,17 @@ private:
     std::uint32_t state[4];
 };
 
-/// The shared generator (seeded by `--seed` at start-up).
+/// The shared generator. It starts from a fixed seed, so a program that never seeds it (a test)
+/// repeats itself; the game seeds it once at start-up with `InitStateForRun`.
 struct Random {
     static RandomGenerator& Shared();
     static void InitState(std::uint32_t seed) { Shared().Seed(seed); }
+    /// Seeds the shared generator for one run: with `seed` when given (a reproducible run), else
+    /// from the operating system's entropy, so that each run and each install draws its own
+    /// numbers (A/B groups among them). Returns the seed used; passing it back repeats the run.
+    static std::uint32_t InitStateForRun(std::optional<std::uint32_t> seed);
+    /// A seed from the operating system's entropy source.
+    static std::uint32_t EntropySeed();
     static float value() { return Shared().Value(); }
     static float Range(float min, float max) { return Shared().Range(min, max); }
     static int Range(int min, int max) { return Shared().Range(min, max); }

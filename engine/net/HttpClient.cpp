@@ -136,7 +136,7 @@ std::unique_ptr<HttpClient::Transfer> HttpClient::Prepare(RequestId id, HttpRequ
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     // Loopback traffic never goes through a proxy named in the environment.
-    curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.0/8,::1");
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
@@ -202,7 +202,7 @@ void HttpClient::Finish(Transfer& transfer, int curlCode) {
     response.statusCode = status;
     auto code = static_cast<CURLcode>(curlCode);
     if (code == CURLE_OK) {
-        if (status >= 400) {
+        if (status < 200 || status >= 300) {
             response.result = HttpResult::ProtocolError;
             response.error = transfer.statusLine.empty() ? "HTTP " + std::to_string(status) : transfer.statusLine;
         } else {

@@ -24,9 +24,11 @@ struct HttpRequest {
 };
 
 enum class HttpResult {
-    Success,          ///< a response with a status below 400
+    Success,          ///< a response with a 2xx status
     ConnectionError,  ///< no usable response: refused, unresolved, TLS failure, reset, bad request
-    ProtocolError,    ///< the server answered with a status of 400 or more
+    /// The server answered with a status outside 2xx: an error, or a redirect, which is not
+    /// followed, so the request never reached what it was meant for.
+    ProtocolError,
     Timeout,          ///< `timeoutSeconds` passed before the exchange ended
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 
@@ -8,9 +10,11 @@
 namespace Norvik::Sdk {
 
 /// An append-only file of JSON documents, one per line: how the desktop SDK stand-ins keep a
-/// record of what the game reported. Each line is written and flushed at once, so a crash loses
-/// at most the line being written. A file that cannot be written is reported once and then
-/// skipped; the game goes on.
+/// record of what the game reported. Each line is written at once, so a crash loses at most the
+/// line being written. Every line in the file is one whole document: a line only partly written
+/// (a full disk) is taken back off, and a torn last line left by an earlier run is cut off
+/// before the next line goes after it (a whole last line without its newline gets one). A file
+/// that cannot be written is reported once and then skipped; the game goes on.
 class JsonLinesFile {
 public:
     explicit JsonLinesFile(std::filesystem::path path) : path(std::move(path)) {}
@@ -24,6 +28,11 @@ public:
     static std::string UtcNow();
 
 private:
+    /// Opens the file, mends its end and appends `line` (newline included), all or nothing.
+    bool WriteLine(const std::string& line, std::string& reason) const;
+    /// Makes the file of `size` bytes end in a newline; `size` becomes its new length.
+    bool MendLastLine(int fd, off_t& size, std::string& reason) const;
+
     std::filesystem::path path;
     bool failureReported = false;
 };

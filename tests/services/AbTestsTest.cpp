@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 
 #include "ServicesTestSupport.h"
+#include "engine/core/Random.h"
 
 namespace {
 
@@ -243,6 +245,38 @@ TEST(AbTestDraw, EntryWithoutValuesIsLoggedAndSkipped) {
     ASSERT_EQ(values.size(), 2u);
     EXPECT_EQ(values[0], "");
     EXPECT_TRUE(values[1].starts_with("Full_"));
+}
+
+// --- the draw of each install ------------------------------------------------------------------
+
+/// What the first start of a new process on a fresh data folder stores: the shared generator as a
+/// process begins with it, then seeded the way a run of the game seeds it (`seed` plays the part
+/// of --seed).
+std::vector<std::string> FirstStartGroups(std::optional<std::uint32_t> seed) {
+    Engine::Random::Shared() = Engine::RandomGenerator();
+    Engine::Random::InitStateForRun(seed);
+    TempFolder folder;
+    FourTests tests;
+    HubRun run(folder.Path());
+    run.Start(tests.CreateEntries());
+    return run.hub->GetSaveData().testGroupValues;
+}
+
+TEST(AbTestDraw, FreshInstallsDrawTheirOwnGroupsAndASeedRepeatsItsDraw) {
+    std::set<std::vector<std::string>> sets;
+    for (int install = 0; install < 20; ++install) sets.insert(FirstStartGroups(std::nullopt));
+    EXPECT_GE(sets.size(), 3u) << "20 fresh installs drew " << sets.size() << " distinct group sets";
+
+    struct Case {
+        std::uint32_t seed;
+        std::vector<std::string> groups;
+    };
+    for (const Case& c : {Case{1u, {"LevelTable_13_b", "CameraBowMode_2", "LevelNumberMode_1", "ReticleMode_1"}},
+                          Case{4294967295u, {"LevelTable_13_a", "CameraBowMode_1", "LevelNumberMode_1", "ReticleMode_1"}}}) {
+        auto first = FirstStartGroups(c.seed);
+        EXPECT_EQ(first, c.groups) << "seed " << c.seed;
+        EXPECT_EQ(FirstStartGroups(c.seed), first) << "seed " << c.seed;
+    }
 }
 
 }  // namespace

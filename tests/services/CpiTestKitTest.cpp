@@ -171,6 +171,8 @@ TEST_F(CpiTestKitTest, TheFirstStartsPostfixNamesTheApplicationForGood) {
 
 TEST_F(CpiTestKitTest, AFailingGatewayIsLoggedOncePerEventAndNothingIsRetried) {
     LoopbackHttpServer failing({.status = 500, .body = "{}"});
+    LoopbackHttpServer elsewhere;
+    LoopbackHttpServer redirecting({.status = 302, .body = "", .headers = {{"Location", elsewhere.Url("/send-event")}}});
     struct Case {
         const char* label;
         std::string endpoint;
@@ -178,6 +180,7 @@ TEST_F(CpiTestKitTest, AFailingGatewayIsLoggedOncePerEventAndNothingIsRetried) {
         LoopbackHttpServer* server;
     };
     for (const Case& c : {Case{"status 500", failing.Url(), "Error: HTTP/1.1 500 Internal Server Error", &failing},
+                          Case{"redirect", redirecting.Url(), "Error: HTTP/1.1 302 Found", &redirecting},
                           Case{"refused", "http://127.0.0.1:" + std::to_string(LoopbackHttpServer::UnusedPort()),
                                "Error: Couldn't connect", nullptr}}) {
         store.DeleteKey(CpiTestKit::saveDataKey);
@@ -194,6 +197,27 @@ TEST_F(CpiTestKitTest, AFailingGatewayIsLoggedOncePerEventAndNothingIsRetried) {
         EXPECT_EQ(StoredRecord().userId, run.kit->Record().userId) << c.label;
         EXPECT_EQ(Engine::HttpClient::Of(run.world).PendingCount(), 0) << c.label;
     }
+    EXPECT_TRUE(elsewhere.Requests().empty()) << "the redirect was followed";
+}
+
+TEST_F(CpiTestKitTest, AnEndpointWithUserInfoSendsNothingEvenToThisMachine) {
+    // The old reading took "localhost" or "127.0.0.1" before the first ':' for the host; the real
+    // host here is the loopback gateway, which must still receive nothing.
+    LoopbackHttpServer gateway;
+    const std::string hostAndPort = "127.0.0.1:" + std::to_string(gateway.Port());
+    for (const std::string& endpoint : {"http://localhost:80@" + hostAndPort + "/", "http://127.0.0.1:1@" + hostAndPort + "/",
+                                        "http://user:secret@" + hostAndPort + "/"}) {
+        store.DeleteKey(CpiTestKit::saveDataKey);
+        ServicesTest::LogCapture caseLog;
+        KitRun run(store, endpoint);
+        run.Settle();
+        run.kit->SendEvent("level_start");
+        run.Settle();
+        EXPECT_EQ(caseLog.Count(Engine::LogType::Warning, "user name or password"), 1) << endpoint;
+        for (const auto& entry : caseLog.entries)
+            EXPECT_EQ(entry.message.find("secret"), std::string::npos) << "a password was logged: " << entry.message;
+    }
+    EXPECT_TRUE(gateway.Requests().empty()) << gateway.Requests().size() << " requests reached the gateway";
 }
 
 TEST_F(CpiTestKitTest, AHangingGatewayTimesOutWhileFramesGoOn) {
@@ -353,6 +377,19 @@ TEST(CpiTestKitSettings, SendEventUrlNeedsAKeyAndHttpsOrThisMachine) {
              Case{"http://gateway.example.com", apiKey, ""},
              Case{"http://localhost.example.com", apiKey, ""},
              Case{"http://127.0.0.1@example.com", apiKey, ""},
+             // The host is the parsed one, and user-info is refused even in front of this machine.
+             Case{"http://127.0.0.1:1@gateway.example/", apiKey, ""},
+             Case{"http://localhost:80@host/", apiKey, ""},
+             Case{"http://[::1]@host/", apiKey, ""},
+             Case{"http://localhost:8080.gateway.example/", apiKey, ""},
+             Case{"http://[::1].gateway.example/", apiKey, ""},
+             Case{"http://user@127.0.0.1:8080", apiKey, ""},
+             Case{"https://user:secret@gateway.example.com", apiKey, ""},
+             Case{"http://127.9.8.7:8080", apiKey, "http://127.9.8.7:8080/send-event"},
+             Case{"http://LOCALHOST:8080", apiKey, "http://LOCALHOST:8080/send-event"},
+             Case{"http://128.0.0.1:8080", apiKey, ""},
+             Case{"http://[::2]:8080", apiKey, ""},
+             Case{"http://local host", apiKey, ""},
              Case{"ftp://gateway.example.com", apiKey, ""},
              Case{"", apiKey, ""},
              Case{"https://gateway.example.com", "", ""},

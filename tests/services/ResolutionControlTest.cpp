@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Random.h"
 #include "engine/platform/Display.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/RenderPipelineAsset.h"
@@ -284,6 +285,21 @@ TEST(ResolutionControlDecide, UnderflowedWeightsDrawUniformly) {
         r.control.TryChangeResolution(1.0e6f, c.downOnly);
         EXPECT_FLOAT_EQ(r.record.urpDpi, c.dpi) << "r " << c.r << (c.downOnly ? " down only" : "");
         EXPECT_EQ(r.saves, c.dpi == 250.0f ? 0 : 1) << "r " << c.r;
+    }
+}
+
+TEST(ResolutionControlDecide, WithoutAnInjectedDrawItTakesOneValueOfTheSharedGenerator) {
+    // 1000 s per frame makes the draw uniform: below 1/3 lower, below 2/3 current, else higher.
+    for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+        Engine::Random::InitState(seed);
+        const float r = Engine::Random::value();
+        const float next = Engine::Random::value();
+        const float dpi = r < 1.0f / 3.0f ? 250.0f / 1.1f : r < 2.0f / 3.0f ? 250.0f : 275.0f;
+        Resolution res(kPhone);
+        Engine::Random::InitState(seed);
+        res.control.TryChangeResolution(1.0e6f, false);
+        EXPECT_FLOAT_EQ(res.record.urpDpi, dpi) << "seed " << seed << " r " << r;
+        EXPECT_EQ(Engine::Random::value(), next) << "seed " << seed << ": exactly one value was drawn";
     }
 }
 

@@ -310,11 +310,38 @@ TEST_F(SoundFixture, RequestWhileLoadingStartsOnceLoaded) {
 }
 
 TEST_F(SoundFixture, ChannelIndicesOutOfRangeAreIgnored) {
-    manager->SetSePitch(-1, 2.0f);
-    manager->SetSeVolume(4, -10.0f);
-    manager->StopSe(99, 1.0f);
+    LoadAll({"Se1", "Se2", "Se3", "Se4"});
+    for (const char* name : {"Se1", "Se2", "Se3", "Se4"}) manager->PlaySe(name, -3.0f, true);
     Step();
-    SUCCEED();
+    struct State {
+        bool playing;
+        float pitch, fadedVolume, fadeSpeed;
+        bool operator==(const State&) const = default;
+    };
+    auto states = [&] {
+        std::vector<State> all;
+        for (int i = 0; i < 4; ++i)
+            all.push_back({Se(i).Playing(), Se(i).Source()->pitch, Se(i).FadedVolume(), Se(i).FadeSpeed()});
+        return all;
+    };
+    const std::vector<State> before = states();
+    for (State s : before) ASSERT_TRUE(s.playing);
+
+    for (int index : {-1, 4, 99, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) {
+        manager->SetSePitch(index, 2.0f);
+        manager->SetSeVolume(index, -10.0f);
+        manager->StopSe(index, 1.0f);
+        Step();
+        EXPECT_TRUE(states() == before) << "index " << index << " reached a channel";
+    }
+    // The same calls on the last channel in range do change it, so the check above can see them.
+    manager->SetSePitch(3, 2.0f);
+    manager->SetSeVolume(3, -10.0f);
+    EXPECT_FLOAT_EQ(Se(3).Source()->pitch, 2.0f);
+    EXPECT_FLOAT_EQ(Se(3).FadedVolume(), -10.0f);
+    manager->StopSe(3, 1.0f);
+    Step();
+    EXPECT_LT(Se(3).FadeSpeed(), 0.0f) << "fading out";
 }
 
 TEST_F(SoundFixture, SoundPlayerPlaysOnEnableUnlessManual) {

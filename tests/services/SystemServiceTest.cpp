@@ -574,4 +574,16 @@ TEST(SystemServiceDebug, VibrationFollowsTheUsersSwitch) {
     EXPECT_FALSE(StoredRecord(folder.Path()).vibrationEnabled);
 }
 
+TEST(SystemServiceQuality, ShadowDistanceOverrideIsSetAndClearedThroughTheHub) {
+    TempFolder folder;
+    HubRun run(folder.Path());
+    run.hub->resolutionSettings.shadowDistanceNonCasceded = 48.0f;
+    run.Start();
+    auto shadowDistance = [] { return Engine::GraphicsSettings::renderPipelineAsset()->shadowDistance; };
+    run.hub->SetShadowDistanceOverride(100.0f);
+    EXPECT_FLOAT_EQ(shadowDistance(), 100.0f);
+    run.hub->ClearShadowDistanceOverride();
+    EXPECT_FLOAT_EQ(shadowDistance(), 48.0f) << "back to the distance of the stored setting (no cascades)";
+}
+
 }  // namespace

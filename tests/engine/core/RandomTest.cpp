@@ -47,6 +47,21 @@ TEST(Random, TheSharedGeneratorIsReproducibleThroughInitState) {
     EXPECT_EQ(&Random::Shared(), &Random::Shared());
 }
 
+TEST(Random, ARunIsSeededWithItsSeedOrFromTheSystemAndTheSeedUsedRepeatsIt) {
+    EXPECT_EQ(Random::InitStateForRun(42u), 42u);
+    const float seeded = Random::value();
+    Random::InitState(42u);
+    EXPECT_EQ(Random::value(), seeded);
+
+    std::set<std::uint32_t> seeds;
+    for (int run = 0; run < 8; ++run) seeds.insert(Random::InitStateForRun(std::nullopt));
+    EXPECT_GT(seeds.size(), 1u) << "every unseeded run started from the same seed";
+    const std::uint32_t used = Random::InitStateForRun(std::nullopt);
+    const float first = Random::value();
+    Random::InitStateForRun(used);
+    EXPECT_EQ(Random::value(), first);
+}
+
 TEST(Random, ValueLiesInZeroToOneAndReachesBothEnds) {
     RandomGenerator generator(99);
     double sum = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -93,6 +94,41 @@ TEST(HttpClient, ErrorStatusIsAProtocolErrorNamedByItsStatusLine) {
     EXPECT_EQ(response->statusCode, 500);
     EXPECT_EQ(response->error, "HTTP/1.1 500 Internal Server Error");
     EXPECT_EQ(response->body, "broken");
+}
+
+TEST(HttpClient, ARedirectIsNotFollowedAndIsNoSuccess) {
+    LoopbackHttpServer target;
+    for (int status : {301, 302, 307}) {
+        LoopbackHttpServer redirecting({.status = status, .body = "", .headers = {{"Location", target.Url("/moved")}}});
+        HttpClient client;
+        std::optional<HttpResponse> response;
+        client.Send(Post(redirecting.Url("/send-event")), [&](const HttpResponse& r) { response = r; });
+        PollUntil(client, [&] { return response.has_value(); });
+        ASSERT_TRUE(response) << status;
+        EXPECT_EQ(response->result, HttpResult::ProtocolError) << status;
+        EXPECT_FALSE(response->Succeeded()) << status;
+        EXPECT_EQ(response->statusCode, status);
+        EXPECT_EQ(response->error.rfind("HTTP/1.1 " + std::to_string(status) + " ", 0), 0u) << response->error;
+        EXPECT_EQ(redirecting.Requests().size(), 1u) << status;
+    }
+    EXPECT_TRUE(target.Requests().empty()) << "a redirect was followed";
+}
+
+TEST(HttpClient, RequestsToThisMachineNeverGoThroughAProxyFromTheEnvironment) {
+    LoopbackHttpServer proxy;
+    ASSERT_EQ(setenv("http_proxy", proxy.Url().c_str(), 1), 0);
+    const std::string port = std::to_string(LoopbackHttpServer::UnusedPort());
+    for (const char* host : {"127.0.0.1", "127.0.0.2", "127.255.0.9", "localhost"}) {
+        HttpClient client;
+        std::optional<HttpResponse> response;
+        client.Send(Post("http://" + std::string(host) + ":" + port + "/send-event"),
+                    [&](const HttpResponse& r) { response = r; });
+        PollUntil(client, [&] { return response.has_value(); });
+        ASSERT_TRUE(response) << host;
+        EXPECT_EQ(response->result, HttpResult::ConnectionError) << host << ": nothing listens there";
+    }
+    unsetenv("http_proxy");
+    EXPECT_TRUE(proxy.Requests().empty()) << proxy.Requests().front().path;
 }
 
 TEST(HttpClient, RefusedConnectionIsAConnectionError) {

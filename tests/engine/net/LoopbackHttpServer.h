@@ -1,10 +1,10 @@
 #pragma once
 
 // A small HTTP/1.1 server on 127.0.0.1 for network tests: it listens on an ephemeral port in a
-// thread of its own, records every request it reads, and either answers each with a fixed status
-// and body or holds the connection open without answering (a gateway that hangs). It takes a
-// bounded number of connections and stops by itself after a bounded time, so a test that goes
-// wrong cannot leave it running.
+// thread of its own, records every request it reads, and either answers each with a fixed status,
+// headers and body or holds the connection open without answering (a gateway that hangs). It
+// takes a bounded number of connections and stops by itself after a bounded time, so a test that
+// goes wrong cannot leave it running.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -21,6 +21,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace NetTest {
@@ -48,6 +49,7 @@ public:
         std::string body = "{}";
         int maxConnections = 16;
         std::chrono::milliseconds lifetime{20000};
+        std::vector<std::pair<std::string, std::string>> headers{};  ///< added to each answer ("Location", url)
     };
 
     LoopbackHttpServer() : LoopbackHttpServer(Options{}) {}
@@ -159,6 +161,9 @@ private:
     static const char* Reason(int status) {
         switch (status) {
             case 200: return "OK";
+            case 301: return "Moved Permanently";
+            case 302: return "Found";
+            case 307: return "Temporary Redirect";
             case 400: return "Bad Request";
             case 403: return "Forbidden";
             case 500: return "Internal Server Error";
@@ -166,9 +171,15 @@ private:
         }
     }
 
+    std::string ExtraHeaders() const {
+        std::string lines;
+        for (const auto& [name, value] : options.headers) lines += name + ": " + value + "\r\n";
+        return lines;
+    }
+
     void Answer(int fd) const {
         std::string response = "HTTP/1.1 " + std::to_string(options.status) + " " + Reason(options.status) +
-                               "\r\nContent-Type: application/json\r\nContent-Length: " +
+                               "\r\nContent-Type: application/json\r\n" + ExtraHeaders() + "Content-Length: " +
                                std::to_string(options.body.size()) + "\r\nConnection: close\r\n\r\n" + options.body;
         std::size_t sent = 0;
         while (sent < response.size()) {

@@ -196,8 +196,21 @@ TEST_F(EmissionFixture, TargetRendererElsewhereIsTheOneAnimated) {
     driver->SetActive(true);
     Frames(32);
     ExpectColor(other->material()->GetColor("_EmissionColor"), Engine::Color(3, 3, 3, 3), "target renderer");
+    EXPECT_EQ(pulse->AnimatedMaterial(), other->material());
+
+    // A lost renderer stops the pulse quietly: nothing is said, the phase stands still and no other
+    // material takes the animation over.
+    EyesTest::LogCapture warnings(Engine::LogType::Warning), errors(Engine::LogType::Error);
     world->DestroyImmediate(other->gameObject());
-    Frames(2);  // a lost renderer stops the pulse quietly
+    Frames(1);
+    EXPECT_EQ(pulse->AnimatedMaterial(), nullptr);
+    const float phase = pulse->Phase();
+    Frames(2);
+    EXPECT_EQ(pulse->Phase(), phase);
+    pulse->SetEnabled(false);
+    EXPECT_TRUE(warnings.messages.empty()) << warnings.messages.front();
+    EXPECT_TRUE(errors.messages.empty()) << errors.messages.front();
+    ExpectColor(shared->GetColor("_EmissionColor"), Engine::Color(0.5f, 0.5f, 0.5f, 1.0f), "shared material untouched");
 }
 
 TEST_F(EmissionFixture, MissingRendererWarnsAndDoesNothing) {
