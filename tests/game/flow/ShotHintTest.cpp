@@ -15,9 +15,10 @@ namespace {
 
 bool HintShown(const GameSceneRun& run) { return run.main->shotHint && run.main->shotHint->Visible(); }
 
-/// A drag down from the middle of the screen and a release, as a finger shoots.
+/// A drag down and far to the side from the middle of the screen and a release, as a finger
+/// shoots: the bow turns well away from Level 1's enemy, so the shot misses and the level goes on.
 void Shoot(GameSceneRun& run) {
-    run.script.Drag(run.NextFrame(), GameSceneRun::ScreenPoint(0.5f, 0.5f), GameSceneRun::ScreenPoint(0.5f, 0.3f), 30);
+    run.script.Drag(run.NextFrame(), GameSceneRun::ScreenPoint(0.5f, 0.5f), GameSceneRun::ScreenPoint(0.9f, 0.3f), 30);
     run.Play(1.0f);
 }
 
