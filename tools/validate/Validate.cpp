@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "engine/core/Log.h"
-#include "engine/resources/AssetTypes.h"
 #include "engine/resources/Resources.h"
+#include "tools/validate/ContentCheck.h"
 
 namespace fs = std::filesystem;
 
@@ -23,34 +23,6 @@ namespace {
 int Usage() {
     std::fprintf(stderr, "usage: brakefin-validate [--resources DIR] <content dir>\n");
     return 2;
-}
-
-std::string KnownTypes() {
-    std::string names;
-    for (const Engine::AssetTypes::Entry* entry : Engine::AssetTypes::All())
-        names += (names.empty() ? "" : ", ") + entry->name;
-    return names;
-}
-
-/// The problems of one content file; empty when it loads cleanly.
-std::vector<std::string> Check(const fs::path& contentDir, const fs::path& file) {
-    std::string relative = fs::relative(file, contentDir).generic_string();
-    std::string resourcePath = relative.substr(0, relative.size() - file.extension().string().size());
-    Engine::ResourceFile source{resourcePath, file, relative};
-
-    Engine::Json document;
-    std::vector<Engine::FieldError> problems;
-    if (!Engine::ReadJsonFile(source, document, problems)) return {relative + ": " + problems.front().ToString()};
-    auto declared = document.find("$type");
-    if (declared == document.end() || !declared->is_string())
-        return {relative + ": /$type: every content JSON file names its type in \"$type\" (one of: " + KnownTypes() + ")"};
-    const Engine::AssetTypes::Entry* type = Engine::AssetTypes::Find(declared->get<std::string>());
-    if (!type)
-        return {relative + ": /$type: unknown type '" + declared->get<std::string>() + "' (known: " + KnownTypes() + ")"};
-
-    std::vector<std::string> errors;
-    if (!type->check(resourcePath, errors) && errors.empty()) errors.push_back(relative + ": could not be loaded");
-    return errors;
 }
 
 }  // namespace
@@ -82,7 +54,7 @@ int main(int argc, char** argv) {
 
     int problems = 0;
     for (const fs::path& file : files)
-        for (const std::string& message : Check(contentDir, file)) {
+        for (const std::string& message : Validate::CheckFile(contentDir, file)) {
             std::fprintf(stderr, "error: %s\n", message.c_str());
             ++problems;
         }
