@@ -20,6 +20,10 @@ class World;
 class GameObject final : public Object {
 public:
     std::string name;
+    /// Resource path of the template this object is the root of an instance of ("" when no
+    /// template from the resource tree built it); a build refuses to place a template inside an
+    /// instance of itself.
+    std::string templatePath;
 
     int layer() const { return layerIndex; }
     void SetLayer(int value);

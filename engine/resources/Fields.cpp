@@ -43,9 +43,10 @@ bool FieldCodec<glm::quat>::Read(const Json& j, glm::quat& v, std::vector<FieldE
     }
     float xyzw[4];
     if (!detail::ReadFloats<4>(j, xyzw, e, p)) return false;
-    glm::quat q(xyzw[3], xyzw[0], xyzw[1], xyzw[2]);
-    if (glm::length(q) < 1e-6f) return detail::Fail(e, p, "rotation quaternion has zero length");
-    v = glm::normalize(q);
+    // The length in double: squares of large float components overflow a float.
+    glm::dquat q(xyzw[3], xyzw[0], xyzw[1], xyzw[2]);
+    if (glm::length(q) < 1e-6) return detail::Fail(e, p, "rotation quaternion has zero length");
+    v = glm::quat(glm::normalize(q));
     return true;
 }
 

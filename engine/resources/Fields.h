@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <concepts>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -115,6 +117,16 @@ inline bool Fail(std::vector<FieldError>& errors, const std::string& path, std::
     errors.push_back({path, std::move(message)});
     return false;
 }
+/// Whether a JSON number is finite and within the range of the floating-point type `T`.
+template <class T>
+bool FitsFloat(const Json& j) {
+    const double d = j.get<double>();
+    return std::isfinite(d) && std::abs(d) <= static_cast<double>(std::numeric_limits<T>::max());
+}
+template <class T>
+std::string DoesNotFit(const Json& j) {
+    return "number " + j.dump() + " does not fit a " + (sizeof(T) == sizeof(float) ? "float" : "double");
+}
 }  // namespace detail
 
 template <>
@@ -142,11 +154,13 @@ struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T
         }
         if (j.is_number_float()) {
             double d = j.get<double>();
-            if (d == static_cast<double>(static_cast<std::int64_t>(d))) {
-                v = static_cast<T>(d);
-                return true;
-            }
-            return detail::Fail(e, p, "expected an integer, got " + j.dump());
+            if (d != std::trunc(d)) return detail::Fail(e, p, "expected an integer, got " + j.dump());
+            // Compared as doubles before converting: converting one out of range is undefined.
+            if (!(d >= static_cast<double>(std::numeric_limits<T>::min()) &&
+                  d < static_cast<double>(std::numeric_limits<T>::max()) + 1.0))
+                return detail::Fail(e, p, "integer " + j.dump() + " out of range");
+            v = static_cast<T>(d);
+            return true;
         }
         return detail::Fail(e, p, "expected an integer, got " + detail::JsonTypeName(j));
     }
@@ -157,7 +171,8 @@ template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static bool Read(const Json& j, T& v, std::vector<FieldError>& e, FieldContext&, const std::string& p) {
         if (!j.is_number()) return detail::Fail(e, p, "expected a number, got " + detail::JsonTypeName(j));
-        v = j.get<T>();
+        if (!detail::FitsFloat<T>(j)) return detail::Fail(e, p, detail::DoesNotFit<T>(j));
+        v = static_cast<T>(j.get<double>());
         return true;
     }
     static Json Write(const T& v, FieldContext&) { return v; }
@@ -208,7 +223,8 @@ bool ReadFloats(const Json& j, float* out, std::vector<FieldError>& e, const std
     std::array<float, N> values{};
     for (std::size_t i = 0; i < N; ++i) {
         if (!j[i].is_number()) return Fail(e, p, "expected an array of " + std::to_string(N) + " numbers, got " + j.dump());
-        values[i] = j[i].get<float>();
+        if (!FitsFloat<float>(j[i])) return Fail(e, p + "/" + std::to_string(i), DoesNotFit<float>(j[i]));
+        values[i] = static_cast<float>(j[i].get<double>());
     }
     for (std::size_t i = 0; i < N; ++i) out[i] = values[i];
     return true;
@@ -231,12 +247,25 @@ struct FieldCodec<glm::vec<N, float, glm::defaultp>> {
     }
 };
 
+namespace detail {
+template <std::size_t N>
+bool ReadInts(const Json& j, int* out, std::vector<FieldError>& e, const std::string& p) {
+    bool shaped = j.is_array() && j.size() == N;
+    for (std::size_t i = 0; shaped && i < N; ++i) shaped = j[i].is_number_integer();
+    if (!shaped) return Fail(e, p, "expected an array of " + std::to_string(N) + " integers, got " + j.dump());
+    FieldContext plain;
+    for (std::size_t i = 0; i < N; ++i)
+        if (!FieldCodec<int>::Read(j[i], out[i], e, plain, p + "/" + std::to_string(i))) return false;
+    return true;
+}
+}  // namespace detail
+
 template <>
 struct FieldCodec<glm::ivec2> {
     static bool Read(const Json& j, glm::ivec2& v, std::vector<FieldError>& e, FieldContext&, const std::string& p) {
-        if (!j.is_array() || j.size() != 2 || !j[0].is_number_integer() || !j[1].is_number_integer())
-            return detail::Fail(e, p, "expected an array of 2 integers, got " + j.dump());
-        v = {j[0].get<int>(), j[1].get<int>()};
+        int values[2];
+        if (!detail::ReadInts<2>(j, values, e, p)) return false;
+        v = {values[0], values[1]};
         return true;
     }
     static Json Write(const glm::ivec2& v, FieldContext&) { return Json::array({v.x, v.y}); }
@@ -245,10 +274,9 @@ struct FieldCodec<glm::ivec2> {
 template <>
 struct FieldCodec<glm::ivec3> {
     static bool Read(const Json& j, glm::ivec3& v, std::vector<FieldError>& e, FieldContext&, const std::string& p) {
-        if (!j.is_array() || j.size() != 3 || !j[0].is_number_integer() || !j[1].is_number_integer() ||
-            !j[2].is_number_integer())
-            return detail::Fail(e, p, "expected an array of 3 integers, got " + j.dump());
-        v = {j[0].get<int>(), j[1].get<int>(), j[2].get<int>()};
+        int values[3];
+        if (!detail::ReadInts<3>(j, values, e, p)) return false;
+        v = {values[0], values[1], values[2]};
         return true;
     }
     static Json Write(const glm::ivec3& v, FieldContext&) { return Json::array({v.x, v.y, v.z}); }

@@ -22,8 +22,9 @@ GameObject* Place(const Template& original, const TemplateLinks* links, Transfor
     World& world = parent ? *parent->world() : World::Current();
     TemplateBuilder builder(world, links);
     std::vector<FieldError> errors;
-    GameObject* root = builder.Build(original, errors);
+    GameObject* root = builder.Build(original, errors, parent);
     for (const FieldError& error : errors) Log::Error(original.Source() + ": " + error.ToString());
+    if (!root) return nullptr;
     Transform* transform = root->transform();
     if (parent) transform->SetParent(parent, placement == Placement::World);
     if (placement == Placement::Pose) transform->SetPositionAndRotation(pose.position, pose.rotation);

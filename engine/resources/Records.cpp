@@ -1,14 +1,14 @@
 #include "engine/resources/Records.h"
 
 #include "engine/core/Log.h"
+#include "engine/resources/JsonText.h"
 
 namespace Engine::Records {
 
 bool ParseText(std::string_view text, Json& out, std::string& error) {
-    try {
-        out = Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& e) {
-        error = std::string("JSON syntax error: ") + e.what();
+    JsonTextError fault;
+    if (!ParseJsonText(text, out, fault)) {
+        error = fault.message + " at byte " + std::to_string(fault.offset);
         return false;
     }
     if (!out.is_object()) {

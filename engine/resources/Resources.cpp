@@ -16,6 +16,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/resources/AssetTypes.h"
+#include "engine/resources/ContentLimits.h"
+#include "engine/resources/JsonText.h"
 
 namespace Engine {
 
@@ -427,6 +429,13 @@ int Resources::CachedCount() { return static_cast<int>(State().cache.size()); }
 // --- JSON files --------------------------------------------------------------------------------
 
 bool ReadJsonFile(const ResourceFile& source, Json& out, std::vector<FieldError>& errors) {
+    std::error_code status;
+    const std::uintmax_t size = fs::file_size(source.file, status);
+    if (!status && size > ContentLimits::maxFileBytes) {
+        errors.push_back({"", "the file is " + std::to_string(size) + " bytes, more than the " +
+                                  std::to_string(ContentLimits::maxFileBytes) + " a content file may hold"});
+        return false;
+    }
     std::ifstream stream(source.file, std::ios::binary);
     if (!stream) {
         errors.push_back({"", "cannot open the file"});
@@ -435,17 +444,12 @@ bool ReadJsonFile(const ResourceFile& source, Json& out, std::vector<FieldError>
     std::ostringstream buffer;
     buffer << stream.rdbuf();
     const std::string text = buffer.str();
-    try {
-        out = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        // nlohmann reports the byte after the fault; turn it into a line and column.
-        std::size_t offset = e.byte > 0 ? e.byte - 1 : 0;
+    JsonTextError error;
+    if (!ParseJsonText(text, out, error)) {
         int line = 1;
-        std::size_t start = LineStart(text, offset, line);
-        std::string detail = e.what();
-        if (auto at = detail.find(": "); at != std::string::npos) detail = detail.substr(at + 2);
-        errors.push_back({"line " + std::to_string(line) + ", column " + std::to_string(offset - start + 1),
-                          "JSON syntax error: " + detail});
+        std::size_t start = LineStart(text, error.offset, line);
+        errors.push_back({"line " + std::to_string(line) + ", column " + std::to_string(error.offset - start + 1),
+                          error.message});
         return false;
     }
     if (!out.is_object()) {

@@ -6,6 +6,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/resources/AssetTypes.h"
+#include "engine/resources/ContentLimits.h"
 #include "engine/resources/TemplateBuilder.h"
 
 namespace Engine {
@@ -43,37 +44,59 @@ public:
     Parser(std::vector<FieldError>& errors) : errors(errors) {}
 
     int objectCount = 0;
+    int depth = 0;          ///< deepest level of one instance, placed templates included
+    bool tooLarge = false;  ///< past a content limit: not worth building
 
-    void Node(const Json& j, const std::string& path, TemplateNode& out, bool isRoot) {
+    /// `level` is the object's level in an instance (the root is 1).
+    void Node(const Json& j, const std::string& path, TemplateNode& out, bool isRoot, int level = 1) {
         out.jsonPath = path;
         if (!j.is_object()) return Fail(path, std::string("expected an object, got ") + j.type_name());
+        if (tooLarge) return;
         bool placed = j.contains("template");
         CheckKeys(j, path, placed ? kPlacedKeys : kNodeKeys, isRoot);
         if (auto id = j.find("id"); id != j.end()) Id(*id, path + "/id", out.id);
         Settings(j, path, out.settings);
         if (placed) {
             Placed(j, path, out);
+            if (out.placed) Reached(path, level - 1 + out.placed->Depth());
         } else {
             ++objectCount;
+            Reached(path, level);
             if (auto components = j.find("components"); components != j.end())
                 ComponentList(*components, path + "/components", out.components);
         }
-        if (auto children = j.find("children"); children != j.end()) {
+        if (objectCount > ContentLimits::maxTemplateObjects) {
+            tooLarge = true;
+            return Fail(path, "the template makes more than " + std::to_string(ContentLimits::maxTemplateObjects) +
+                                  " objects");
+        }
+        if (auto children = j.find("children"); children != j.end() && !tooLarge) {
             if (!children->is_array()) return Fail(path + "/children", "expected an array of objects");
             out.children.resize(children->size());
-            for (std::size_t i = 0; i < children->size(); ++i)
-                Node((*children)[i], path + "/children/" + std::to_string(i), out.children[i], false);
+            for (std::size_t i = 0; i < children->size() && !tooLarge; ++i)
+                Node((*children)[i], path + "/children/" + std::to_string(i), out.children[i], false, level + 1);
         }
     }
 
 private:
     void Fail(const std::string& path, std::string message) { errors.push_back({path, std::move(message)}); }
 
+    void Reached(const std::string& path, int level) {
+        depth = std::max(depth, level);
+        if (level <= ContentLimits::maxTemplateDepth) return;
+        tooLarge = true;
+        Fail(path, "objects are nested more than " + std::to_string(ContentLimits::maxTemplateDepth) +
+                       " levels deep, placed templates included");
+    }
+
     void CheckKeys(const Json& j, const std::string& path, const std::set<std::string, std::less<>>& allowed,
                    bool isRoot) {
         for (auto it = j.begin(); it != j.end(); ++it) {
-            if (it.key() == "$type" && !isRoot) Fail(path + "/$type", "\"$type\" belongs at the top of the document");
-            else if (!allowed.count(it.key())) Fail(path + "/" + it.key(), "unknown key '" + it.key() + "'");
+            if (it.key() == "$type") {
+                if (!isRoot) Fail(path + "/$type", "\"$type\" belongs at the top of the document");
+            } else if (!allowed.count(it.key())) {
+                Fail(path + "/" + it.key(), "unknown key '" + it.key() + "'");
+            }
         }
     }
 
@@ -197,6 +220,11 @@ private:
             for (auto it = self; it != loading.paths.end(); ++it) chain += *it + " -> ";
             return Fail(path + "/template", "template '" + out.placedPath + "' includes itself (" + chain + out.placedPath + ")");
         }
+        if (loading.paths.size() >= static_cast<std::size_t>(ContentLimits::maxTemplateNesting)) {
+            tooLarge = true;
+            return Fail(path + "/template", "templates are placed inside each other more than " +
+                                                std::to_string(ContentLimits::maxTemplateNesting) + " deep");
+        }
         std::vector<std::string> problems;
         out.placed = Resources::TryLoad<Template>(out.placedPath, problems);
         if (!out.placed) {
@@ -238,12 +266,14 @@ void Template::SetLayerNames(std::function<std::optional<int>(std::string_view)>
     LayerNames() = std::move(nameToLayer);
 }
 
-bool Template::Parse(Template& into, const Json& document, std::vector<FieldError>& errors) {
+Template::ParseResult Template::Parse(Template& into, const Json& document, std::vector<FieldError>& errors) {
     std::size_t before = errors.size();
     Parser parser(errors);
     parser.Node(document, "", into.root, true);
     into.objectCount = parser.objectCount;
-    return errors.size() == before;
+    into.depth = parser.depth;
+    if (parser.tooLarge) return ParseResult::TooLarge;
+    return errors.size() == before ? ParseResult::Clean : ParseResult::Faulty;
 }
 
 bool Template::TrialBuild(const Template& t, std::vector<FieldError>& errors) {
@@ -254,11 +284,20 @@ bool Template::TrialBuild(const Template& t, std::vector<FieldError>& errors) {
     return errors.size() == before;
 }
 
+bool Template::ParseAndTry(Template& t, const Json& document, std::vector<FieldError>& errors) {
+    ParseResult parsed = Parse(t, document, errors);
+    // Build even after structural problems, so one pass reports the field problems too; but not
+    // what is past the limits, which is refused before it costs anything.
+    if (parsed == ParseResult::TooLarge) return false;
+    bool built = TrialBuild(t, errors);
+    return parsed == ParseResult::Clean && built;
+}
+
 std::shared_ptr<const Template> Template::FromJsonUnchecked(const Json& document, std::string source,
                                                             std::vector<FieldError>& errors) {
     auto t = std::make_shared<Template>();
     t->source = std::move(source);
-    if (!Parse(*t, document, errors)) return nullptr;
+    if (Parse(*t, document, errors) != ParseResult::Clean) return nullptr;
     return t;
 }
 
@@ -266,10 +305,7 @@ std::shared_ptr<const Template> Template::FromJson(const Json& document, std::st
                                                    std::vector<FieldError>& errors) {
     auto t = std::make_shared<Template>();
     t->source = std::move(source);
-    bool parsed = Parse(*t, document, errors);
-    // Build even after structural problems, so one pass reports the field problems too.
-    bool built = TrialBuild(*t, errors);
-    return parsed && built ? t : nullptr;
+    return ParseAndTry(*t, document, errors) ? t : nullptr;
 }
 
 std::shared_ptr<Template> ResourceLoader<Template>::Load(const ResourceFile& source, std::vector<FieldError>& errors) {
@@ -299,9 +335,7 @@ std::shared_ptr<Template> ResourceLoader<Template>::Load(const ResourceFile& sou
             loading.templates.pop_back();
         }
     } entered(loading, source.path, t);
-    bool parsed = Template::Parse(*t, document, errors);
-    bool built = Template::TrialBuild(*t, errors);
-    return parsed && built ? t : nullptr;
+    return Template::ParseAndTry(*t, document, errors) ? t : nullptr;
 }
 
 }  // namespace Engine

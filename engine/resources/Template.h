@@ -78,6 +78,8 @@ public:
     const TemplateNode& Root() const { return root; }
     /// Objects one instance creates, nested templates included.
     int ObjectCount() const { return objectCount; }
+    /// Levels of parent and child in one instance, nested templates included (1: the root alone).
+    int Depth() const { return depth; }
 
     /// How layer names in templates become layer numbers (set by the physics layer table).
     /// Without it, only numbers are accepted.
@@ -85,12 +87,15 @@ public:
 
 private:
     friend struct ResourceLoader<Template>;
-    static bool Parse(Template& into, const Json& document, std::vector<FieldError>& errors);
+    enum class ParseResult { Clean, Faulty, TooLarge };
+    static ParseResult Parse(Template& into, const Json& document, std::vector<FieldError>& errors);
     static bool TrialBuild(const Template& t, std::vector<FieldError>& errors);
+    static bool ParseAndTry(Template& t, const Json& document, std::vector<FieldError>& errors);
 
     std::string source;
     TemplateNode root;
     int objectCount = 0;
+    int depth = 0;
 };
 
 /// Templates are ".json" documents with "$type": "Template".
@@ -104,7 +109,9 @@ struct ResourceLoader<Template> {
 /// All objects and components are created first, then every field is read (so references may
 /// point forward), then objects active in the hierarchy get Awake and OnEnable in hierarchy
 /// order. With `worldPositionStays` the template's root pose is taken as a world pose; otherwise
-/// as a pose relative to `parent`.
+/// as a pose relative to `parent`. A template is never built inside an instance of itself (a
+/// level that places the scene that loads levels): that gives null, or a placed template left
+/// out, with an error.
 GameObject* Instantiate(const Template& original, Transform* parent = nullptr, bool worldPositionStays = false);
 /// As above, with the root placed at a world position and rotation.
 GameObject* Instantiate(const Template& original, const glm::vec3& position, const glm::quat& rotation,

@@ -4,6 +4,7 @@
 
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/resources/Resources.h"
 
 namespace Engine {
 
@@ -31,11 +32,30 @@ private:
     const TemplateLinks* links;
 };
 
-GameObject* TemplateBuilder::Build(const Template& original, std::vector<FieldError>& found) {
+namespace {
+
+std::string Chain(const std::vector<std::string>& enclosing, const std::string& path) {
+    std::string chain;
+    for (auto it = std::find(enclosing.begin(), enclosing.end(), path); it != enclosing.end(); ++it) chain += *it + " -> ";
+    return chain + path;
+}
+
+}  // namespace
+
+GameObject* TemplateBuilder::Build(const Template& original, std::vector<FieldError>& found, const Transform* placedUnder) {
     errors = &found;
+    for (const Transform* t = placedUnder; t; t = t->parent())
+        if (!t->gameObject()->templatePath.empty()) enclosing.insert(enclosing.begin(), t->gameObject()->templatePath);
+    const std::string path = Resources::PathOf(&original);
+    if (!path.empty() && std::find(enclosing.begin(), enclosing.end(), path) != enclosing.end()) {
+        found.push_back({"", "template '" + path + "' cannot be built inside an instance of itself (" + Chain(enclosing, path) + ")"});
+        return nullptr;
+    }
     Scope& top = scopes.emplace_back();
     top.source = &original;
+    enclosing.push_back(path);
     GameObject* object = BuildNode(original.Root(), top, nullptr);
+    object->templatePath = path;
     for (const FieldJob& job : jobs) ReadFields(job);
     jobs.clear();
     return object;
@@ -53,11 +73,20 @@ GameObject* TemplateBuilder::Create(const std::string& name, Transform* parent) 
 
 GameObject* TemplateBuilder::BuildNode(const TemplateNode& node, Scope& scope, Transform* parent) {
     GameObject* object = nullptr;
-    if (node.placed) {
+    const std::string placedPath = node.placed ? Resources::PathOf(node.placed.get()) : std::string();
+    if (!placedPath.empty() && std::find(enclosing.begin(), enclosing.end(), placedPath) != enclosing.end()) {
+        Fail(scope, node.jsonPath + "/template", "template '" + placedPath + "' cannot be built inside an instance of itself (" +
+                                                     Chain(enclosing, placedPath) + ")");
+        object = Create(node.settings.name.value_or("GameObject"), parent);
+        Apply(object, node.settings);
+    } else if (node.placed) {
         Scope& inner = scopes.emplace_back();
         inner.source = node.placed.get();
         inner.placedAt = scope.placedAt.empty() ? (node.jsonPath.empty() ? "/" : node.jsonPath) : scope.placedAt;
+        enclosing.push_back(placedPath);
         object = BuildNode(node.placed->Root(), inner, parent);
+        enclosing.pop_back();
+        object->templatePath = placedPath;
         Apply(object, node.settings);
         Override(object, node.components, scope);
         for (const TemplateDescendantOverride& descendant : node.descendants) {

@@ -29,8 +29,10 @@ class TemplateBuilder {
 public:
     explicit TemplateBuilder(World& world, const TemplateLinks* links = nullptr) : world(world), links(links) {}
 
-    /// The root of the new tree, inactive; problems are appended to `errors`.
-    GameObject* Build(const Template& original, std::vector<FieldError>& errors);
+    /// The root of the new tree, inactive; problems are appended to `errors`. `placedUnder` is
+    /// where the caller will put it: a template is not built inside an instance of itself (it
+    /// would go on building itself), so that gives null with an error.
+    GameObject* Build(const Template& original, std::vector<FieldError>& errors, const Transform* placedUnder = nullptr);
     /// Whether the root is meant to be active once it has been placed.
     bool RootActive() const { return rootActive; }
 
@@ -59,6 +61,7 @@ private:
     std::vector<FieldError>* errors = nullptr;
     std::deque<Scope> scopes;
     std::vector<FieldJob> jobs;
+    std::vector<std::string> enclosing;  ///< resource paths of the instances around the node being built
     GameObject* root = nullptr;
     bool rootActive = true;
 };
