@@ -130,6 +130,12 @@ public:
     void VibrateStrong() override;
     IVibrator& GetVibrator() { return *this; }
 
+    // --- the player's sound switches (stored; the game applies them) -------------------------
+    bool SoundEnabled() const { return saveData.soundEnabled; }
+    void SetEnableSound(bool enabled);
+    bool MusicEnabled() const { return saveData.musicEnabled; }
+    void SetEnableMusic(bool enabled);
+
     // --- other operations ------------------------------------------------------------------
     void CheckAdjustNewAttStatus();
     void OnPurchase(const Analytics::StoreItem& item);

@@ -17,6 +17,7 @@
 #include "engine/resources/Template.h"
 #include "game/bow/AimReticle.h"
 #include "game/bow/CameraAimController.h"
+#include "game/flow/GameAudio.h"
 #include "game/flow/HazardWiring.h"
 #include "game/flow/HubWiring.h"
 #include "game/flow/InterstitialPolicy.h"
@@ -25,6 +26,7 @@
 #include "game/flow/LevelFailed.h"
 #include "game/flow/LevelNumberLabel.h"
 #include "game/flow/LevelTable.h"
+#include "game/flow/SettingsPanel.h"
 #include "game/input/FullScreenInputHandler.h"
 #include "services/CpiTestKit.h"
 #include "services/SystemService.h"
@@ -53,6 +55,7 @@ void Main::Describe(Engine::Fields& f) {
     f("levelNumberLabel", levelNumberLabel);
     f("cameraAimController", cameraAimController);
     f("interstitialInterval", interstitialInterval);
+    f("gameAudio", gameAudio)("settingsPanel", settingsPanel);
 }
 
 // --- start-up ----------------------------------------------------------------------------------
@@ -79,6 +82,8 @@ void Main::Start() {
     levelTable = LevelTable::Load(abTests->LevelTableName());
     interstitialPolicy = InterstitialPolicy::Load(levelTable ? levelTable->VariantName() : abTests->LevelTableName());
     userData = systemService->LoadUserData<UserData>();
+    if (gameAudio) gameAudio->ManualStart(systemService.get());
+    if (settingsPanel) settingsPanel->ManualStart(*systemService, gameAudio.get(), this);
     SelectAimReticle();
     if (levelNumberLabel) {
         levelNumberLabel->ManualStart(abTests->LevelNumberMode());
@@ -120,6 +125,7 @@ void Main::Update() {
     const float deltaTime = Engine::Time::deltaTime();
     systemService->ManualUpdate(deltaTime);
     if (level && level->gameObject()->activeInHierarchy()) level->ManualUpdate(deltaTime);
+    if (gameAudio) gameAudio->ManualUpdate(Engine::Time::unscaledDeltaTime());
 }
 
 void Main::FixedUpdate() {
@@ -173,6 +179,7 @@ void Main::LoadLevel() {
     }
 
     level->ManualStart(this);
+    if (gameAudio) gameAudio->OnLevelStart(level.get());
     systemService->OnLevelStart({}, true, false, false);
 }
 
@@ -200,6 +207,7 @@ Engine::Routine Main::CoLevel() {
 Engine::Routine Main::CoClear() {
     if (clearShowDelay > 0.0f) co_await Engine::WaitSeconds{clearShowDelay};
     if (levelComplete) levelComplete->Show();
+    if (gameAudio) gameAudio->OnLevelCleared();
 
     const int count = LevelCount();
     const int index = userData.LevelIndex();
@@ -221,6 +229,7 @@ Engine::Routine Main::CoClear() {
 Engine::Routine Main::CoFail() {
     Engine::Log::Info("Failed! Restarting level...", this);
     if (levelFailed) levelFailed->Show();
+    if (gameAudio) gameAudio->OnLevelFailed();
     systemService->OnLevelFail(true);
 
     co_await Engine::WaitSeconds{failDisplayDuration};

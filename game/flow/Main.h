@@ -24,9 +24,11 @@ namespace Game {
 class AimReticle;
 class CameraAimController;
 class FullScreenInputHandler;
+class GameAudio;
 class Level;
 class LevelFailed;
 class LevelNumberLabel;
+class SettingsPanel;
 struct LevelTable;
 struct InterstitialPolicy;
 
@@ -64,6 +66,8 @@ public:
     Engine::Ref<LevelNumberLabel> levelNumberLabel;            ///< optional
     Engine::Ref<CameraAimController> cameraAimController;      ///< optional
     float interstitialInterval = 60.0f;  ///< seconds, handed to the interstitial attempt
+    Engine::Ref<GameAudio> gameAudio;          ///< optional: music, stingers, UI clicks
+    Engine::Ref<SettingsPanel> settingsPanel;  ///< optional: the player's switches
 
     void Describe(Engine::Fields& f) override;
     void Start() override;

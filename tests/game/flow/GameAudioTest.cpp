@@ -1,0 +1,80 @@
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/audio/AudioListener.h"
+#include "game/flow/GameAudio.h"
+#include "game/flow/Level.h"
+#include "services/SoundManager.h"
+#include "tests/game/flow/GameSceneRun.h"
+
+namespace {
+
+using GameSceneTest::GameSceneRun;
+
+/// The game scene with its sound: which effects the sound manager played while it ran.
+struct SoundRun {
+    GameSceneRun run;
+    Game::GameAudio* audio = run.root->GetComponentInChildren<Game::GameAudio>();
+    std::set<std::string> heard;  ///< effect clips seen playing
+
+    Norvik::SoundManager* Sound() const { return Norvik::SoundManager::Instance(); }
+    void Listen() {
+        if (!Sound()) return;
+        for (const auto& channel : Sound()->SeChannels())
+            if (channel.Busy()) heard.insert(channel.ClipName());
+    }
+    void Play(float seconds) {
+        for (int i = 0, n = static_cast<int>(seconds / GameSceneRun::frameTime + 0.5f); i < n; ++i) {
+            run.Frame();
+            Listen();
+        }
+    }
+    bool PlayUntilHeard(const std::string& clip, float seconds) {
+        for (int i = 0, n = static_cast<int>(seconds / GameSceneRun::frameTime); i < n && !heard.count(clip); ++i) {
+            run.Frame();
+            Listen();
+        }
+        return heard.count(clip) > 0;
+    }
+};
+
+TEST(GameAudioMusic, PlaysThroughALevelDucksUnderTheClearAndComesBackForTheNext) {
+    SoundRun s;
+    ASSERT_NE(s.audio, nullptr);
+    s.Play(1.0f);
+    ASSERT_NE(s.Sound(), nullptr);
+    EXPECT_TRUE(s.Sound()->BgmPlaying());
+    EXPECT_EQ(s.Sound()->BgmName(), "MusicLoop");
+    EXPECT_FLOAT_EQ(s.audio->Duck(), 0.0f);
+    EXPECT_FLOAT_EQ(Engine::AudioListener::volume(), 1.0f);
+
+    const std::string first = s.run.LevelName();
+    s.run.KillEveryEnemy();
+    EXPECT_TRUE(s.PlayUntilHeard("Clear", 3.0f)) << "the clear has its stinger";
+    EXPECT_TRUE(s.heard.count("Kill")) << "the last kill has its stinger";
+    s.Play(s.audio->duckDuration + 0.1f);
+    EXPECT_FLOAT_EQ(s.audio->Duck(), s.audio->duckDepth);
+    EXPECT_FLOAT_EQ(s.Sound()->BgmVolume(), s.audio->duckDepth);
+    EXPECT_TRUE(s.Sound()->BgmPlaying()) << "ducked, not stopped";
+
+    ASSERT_TRUE(s.run.PlayUntil([&] { return s.run.Level() && s.run.LevelName() != first; }, 8.0f));
+    s.Play(s.audio->duckDuration + 0.1f);
+    EXPECT_FLOAT_EQ(s.audio->Duck(), 0.0f);
+    EXPECT_TRUE(s.Sound()->BgmPlaying());
+    EXPECT_EQ(s.Sound()->BgmName(), "MusicLoop");
+}
+
+TEST(GameAudioMusic, AFailPlaysItsStingerAndDucks) {
+    SoundRun s;
+    s.Play(1.0f);
+    ASSERT_NE(s.run.Level(), nullptr);
+    s.run.Level()->OnFail();
+    EXPECT_TRUE(s.PlayUntilHeard("Fail", 1.0f));
+    EXPECT_FALSE(s.heard.count("Clear"));
+    s.Play(s.audio->duckDuration + 0.1f);
+    EXPECT_FLOAT_EQ(s.audio->Duck(), s.audio->duckDepth);
+}
+
+}  // namespace
