@@ -2,7 +2,8 @@
 # Records the game's sound output over a headless autoplay run with OpenAL Soft's wave-file
 # writer and measures the mix (tools/audiomix): the peak, music throughout play, the clear
 # stinger at every clear, the loudness of each level. The run is paced to real time, as the
-# writer mixes in real time.
+# writer mixes in real time. Keep it shorter than the first interstitial (60 s of play): the game
+# reopens the device after an ad, and the writer then starts its file again.
 #
 #   scripts/audio-mix.sh [LEVELS] [SEED]     (default: 6 levels, seed 1)
 set -euo pipefail
@@ -14,7 +15,8 @@ cmake --preset default >/dev/null
 cmake --build --preset default --target brakefin audiomix >/dev/null
 
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+# KEEP=1 leaves the recording and the log in place.
+[[ -n "${KEEP:-}" ]] && echo "audio-mix: recording in $work" || trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/data"
 cat >"$work/alsoft.conf" <<CONF
 [general]

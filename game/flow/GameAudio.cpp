@@ -44,7 +44,7 @@ int AliveEnemies(const Level* level) {
 }  // namespace
 
 void GameAudio::Describe(Engine::Fields& f) {
-    f("musicClip", musicClip)("musicVolume", musicVolume)("duckDepth", duckDepth)("duckDuration", duckDuration);
+    f("masterGain", masterGain)("musicClip", musicClip)("musicVolume", musicVolume)("duckDepth", duckDepth)("duckDuration", duckDuration);
     f("knockOffClip", knockOffClip)("knockOffVolume", knockOffVolume)("killClip", killClip)("killVolume", killVolume);
     f("clearClip", clearClip)("clearVolume", clearVolume)("failClip", failClip)("failVolume", failVolume);
     f("clickClip", clickClip)("clickVolume", clickVolume);
@@ -66,7 +66,7 @@ bool GameAudio::SoundOn() const { return !hub || hub->SoundEnabled(); }
 bool GameAudio::MusicOn() const { return SoundOn() && (!hub || hub->MusicEnabled()); }
 
 void GameAudio::ApplySettings() {
-    Engine::AudioListener::SetVolume(SoundOn() ? 1.0f : 0.0f);
+    Engine::AudioListener::SetVolume(SoundOn() ? masterGain : 0.0f);
     Norvik::SoundManager* sound = Norvik::SoundManager::Instance();
     if (!sound) return;
     if (!SoundOn()) sound->StopAllSe();

@@ -24,6 +24,7 @@ class GameAudio final : public Engine::Component {
 public:
     // Settings (serialised; defaults are the values a new component starts with). Clip names are
     // the sound manager's, below its asset root.
+    float masterGain = 1.0f;          ///< 0..1, the listener's gain with the sound on: the mix's headroom
     std::string musicClip = "MusicLoop";
     float musicVolume = -8.0f;        ///< dB while a level plays
     float duckDepth = -12.0f;         ///< dB added to the music under a result screen

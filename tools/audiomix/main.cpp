@@ -32,6 +32,7 @@ struct Audio {
     int rate = 0;
     std::vector<float> mono;  ///< channels averaged
     float peak = 0.0f;        ///< largest magnitude over every channel
+    double peakAt = 0.0;      ///< seconds into the file
 };
 
 bool Read(const char* path, Audio& audio) {
@@ -47,7 +48,10 @@ bool Read(const char* path, Audio& audio) {
     audio.rate = info.samplerate;
     audio.mono.assign(static_cast<std::size_t>(info.frames), 0.0f);
     for (std::size_t i = 0; i < frames.size(); ++i) {
-        audio.peak = std::max(audio.peak, std::abs(frames[i]));
+        if (std::abs(frames[i]) > audio.peak) {
+            audio.peak = std::abs(frames[i]);
+            audio.peakAt = static_cast<double>(i / static_cast<std::size_t>(info.channels)) / info.samplerate;
+        }
         audio.mono[i / static_cast<std::size_t>(info.channels)] += frames[i] / static_cast<float>(info.channels);
     }
     return true;
@@ -132,6 +136,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double offset = static_cast<double>(onset - recording.mono.begin()) / recording.rate - cues.front().at;
+    // The game reopens the sound device after a full-screen ad, and the wave writer then starts
+    // its file again: what came before is gone, and lining up would measure the wrong moments.
+    const double recorded = static_cast<double>(recording.mono.size()) / recording.rate;
+    if (recorded + 1.0 < cues.back().at - cues.front().at) {
+        std::fprintf(stderr,
+                     "audiomix: the recording (%.1f s) is shorter than the logged play (%.1f s): the device was reopened, "
+                     "probably after an ad; measure fewer levels\n",
+                     recorded, cues.back().at - cues.front().at);
+        return 2;
+    }
     const auto sample = [&](double gameSeconds) {
         return static_cast<std::size_t>(std::max(0.0, (gameSeconds + offset) * recording.rate));
     };
@@ -142,6 +156,7 @@ int main(int argc, char** argv) {
 
     bool ok = Db(recording.peak) <= kPeakLimitDb;
     int clears = 0, stingersFound = 0, levels = 0, levelsWithMusic = 0;
+    float loudest = -120.0f, quietestLevel = 0.0f;
     std::printf("%-6s %-6s %10s %12s %14s %10s\n", "level", "end", "play (s)", "RMS (dBFS)", "quietest 0.5s", "stinger");
     for (std::size_t i = 0; i < cues.size(); ++i) {
         if (cues[i].what != "level start") continue;
@@ -169,11 +184,16 @@ int main(int argc, char** argv) {
             found = text;
             stingersFound += match >= kStingerMatch;
         }
-        std::printf("%-6d %-6s %10.1f %12.1f %14.1f %10s\n", levels, end->what.c_str(), end->at - cues[i].at,
-                    Db(Rms(recording.mono, from, to)), quietest, found.c_str());
+        const float loudness = Db(Rms(recording.mono, from, to));
+        loudest = std::max(loudest, loudness);
+        quietestLevel = levels == 1 ? loudness : std::min(quietestLevel, loudness);
+        std::printf("%-6d %-6s %10.1f %12.1f %14.1f %10s\n", levels, end->what.c_str(), end->at - cues[i].at, loudness,
+                    quietest, found.c_str());
     }
     ok = ok && levels > 0 && levelsWithMusic == levels && stingersFound == clears;
-    std::printf("peak: %.2f dBFS (limit %.1f)\n", Db(recording.peak), kPeakLimitDb);
+    std::printf("peak: %.2f dBFS (limit %.1f) at %.2f s of game time\n", Db(recording.peak), kPeakLimitDb,
+                recording.peakAt - offset);
+    if (levels > 0) std::printf("level loudness: %.1f to %.1f dBFS RMS, a spread of %.1f dB\n", quietestLevel, loudest, loudest - quietestLevel);
     std::printf("music present throughout play: %d of %d levels\n", levelsWithMusic, levels);
     std::printf("clears with their stinger: %d of %d\n", stingersFound, clears);
     std::printf("%s\n", ok ? "mix OK" : "mix NOT OK");

@@ -48,7 +48,7 @@ TEST(GameAudioMusic, PlaysThroughALevelDucksUnderTheClearAndComesBackForTheNext)
     EXPECT_TRUE(s.Sound()->BgmPlaying());
     EXPECT_EQ(s.Sound()->BgmName(), "MusicLoop");
     EXPECT_FLOAT_EQ(s.audio->Duck(), 0.0f);
-    EXPECT_FLOAT_EQ(Engine::AudioListener::volume(), 1.0f);
+    EXPECT_FLOAT_EQ(Engine::AudioListener::volume(), s.audio->masterGain);
 
     const std::string first = s.run.LevelName();
     s.run.KillEveryEnemy();

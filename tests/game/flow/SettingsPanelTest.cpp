@@ -83,7 +83,7 @@ TEST(SettingsPanel, EachSwitchIsStoredAndAppliedAtOnce) {
         p.run.Play(0.6f);  // past the music's fade
         Norvik::SoundManager* sound = Norvik::SoundManager::Instance();
         EXPECT_EQ(sound->BgmPlaying(), which == Switch::Vibration) << "music stops with the sound or the music switch";
-        EXPECT_EQ(Engine::AudioListener::volume(), which == Switch::Sound ? 0.0f : 1.0f);
+        EXPECT_EQ(Engine::AudioListener::volume(), which == Switch::Sound ? 0.0f : p.run.root->GetComponentInChildren<Game::GameAudio>()->masterGain);
 
         const std::size_t buzzes = p.device->vibrations.size();
         p.run.hub->VibrateStrong();
