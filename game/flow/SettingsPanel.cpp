@@ -4,6 +4,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/resources/Fields.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/Toggle.h"
 #include "game/flow/GameAudio.h"
 #include "game/flow/ReloadButton.h"
@@ -13,9 +14,21 @@ namespace Game {
 
 ENGINE_COMPONENT(SettingsPanel);
 
+namespace {
+
+/// The toggle shows only its own graphic while on; the switches' graphics carry their "ON" label
+/// as a child, which has to follow.
+void ShowOnLabel(Engine::Toggle* toggle) {
+    if (!toggle || !toggle->graphic) return;
+    for (Engine::Graphic* label : toggle->graphic->gameObject()->GetComponentsInChildren<Engine::Graphic>(true))
+        if (label != toggle->graphic.get()) label->SetEnabled(toggle->isOn);
+}
+
+}  // namespace
+
 void SettingsPanel::Describe(Engine::Fields& f) {
     f("gearButton", gearButton)("panelRoot", panelRoot)("backdrop", backdrop);
-    f("soundToggle", soundToggle)("musicToggle", musicToggle)("vibrationToggle", vibrationToggle);
+    f("soundToggle", soundToggle)("musicToggle", musicToggle)("vibrationToggle", vibrationToggle)("vibrationRow", vibrationRow);
     f("restartButton", restartButton)("closeButton", closeButton);
 }
 
@@ -36,16 +49,19 @@ void SettingsPanel::ManualStart(Norvik::HyperCasual::SystemService& service, Gam
         });
     if (soundToggle)
         soundToggle->onValueChanged.AddListener([this](bool on) {
+            ShowOnLabel(soundToggle.get());
             if (hub) hub->SetEnableSound(on);
             if (audio) audio->ApplySettings();
         });
     if (musicToggle)
         musicToggle->onValueChanged.AddListener([this](bool on) {
+            ShowOnLabel(musicToggle.get());
             if (hub) hub->SetEnableMusic(on);
             if (audio) audio->ApplySettings();
         });
     if (vibrationToggle)
         vibrationToggle->onValueChanged.AddListener([this](bool on) {
+            ShowOnLabel(vibrationToggle.get());
             if (!hub) return;
             hub->SetEnableVibration(on);
             // A short buzz says the switch works.
@@ -58,10 +74,10 @@ void SettingsPanel::ShowStoredSwitches() {
     if (!hub) return;
     if (soundToggle) soundToggle->SetIsOnWithoutNotify(hub->SoundEnabled());
     if (musicToggle) musicToggle->SetIsOnWithoutNotify(hub->MusicEnabled());
-    if (vibrationToggle) {
-        vibrationToggle->SetIsOnWithoutNotify(hub->VibrationEnabled());
-        vibrationToggle->SetInteractable(hub->HasVibrator());
-    }
+    if (vibrationToggle) vibrationToggle->SetIsOnWithoutNotify(hub->VibrationEnabled());
+    for (Engine::Toggle* toggle : {soundToggle.get(), musicToggle.get(), vibrationToggle.get()}) ShowOnLabel(toggle);
+    // A switch for a vibrator the device does not have would do nothing.
+    if (vibrationRow && vibrationRow->activeSelf() != hub->HasVibrator()) vibrationRow->SetActive(hub->HasVibrator());
 }
 
 void SettingsPanel::Open() {

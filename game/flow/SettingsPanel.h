@@ -30,7 +30,8 @@ public:
     Engine::Ref<Engine::Button> backdrop;        ///< full-screen; a click closes
     Engine::Ref<Engine::Toggle> soundToggle;
     Engine::Ref<Engine::Toggle> musicToggle;
-    Engine::Ref<Engine::Toggle> vibrationToggle; ///< not interactable on a device without a vibrator
+    Engine::Ref<Engine::Toggle> vibrationToggle;
+    Engine::Ref<Engine::GameObject> vibrationRow;  ///< the switch and its label; hidden without a vibrator
     Engine::Ref<Engine::Button> restartButton;   ///< closes and restarts the level
     Engine::Ref<Engine::Button> closeButton;
 

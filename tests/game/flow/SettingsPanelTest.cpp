@@ -6,6 +6,7 @@
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "game/bow/BowLauncher.h"
 #include "game/bow/Player.h"
@@ -53,7 +54,7 @@ TEST(SettingsPanel, TheGearOpensThePanelWithTheStoredSwitchesAndAClick) {
     EXPECT_TRUE(p.panel->soundToggle->isOn);
     EXPECT_TRUE(p.panel->musicToggle->isOn);
     EXPECT_TRUE(p.panel->vibrationToggle->isOn);
-    EXPECT_TRUE(p.panel->vibrationToggle->IsInteractable());
+    EXPECT_TRUE(p.panel->vibrationRow->activeInHierarchy());
     bool clicked = false;
     for (const auto& channel : Norvik::SoundManager::Instance()->SeChannels())
         clicked |= channel.Busy() && channel.ClipName() == "UiClick";
@@ -61,6 +62,19 @@ TEST(SettingsPanel, TheGearOpensThePanelWithTheStoredSwitchesAndAClick) {
 
     p.run.Tap(p.panel->closeButton.get());
     EXPECT_FALSE(p.panel->IsOpen());
+}
+
+TEST(SettingsPanel, WithoutAVibratorTheVibrationSwitchIsHidden) {
+    GameSceneRun run;
+    auto device = std::make_shared<Norvik::Sdk::DesktopVibrationDevice>(false);
+    Norvik::HyperCasual::Vibrator vibrator{device};
+    run.hub->deviceVibrator = &vibrator;
+    run.Play(0.5f);
+    auto* panel = run.root->GetComponentInChildren<Game::SettingsPanel>(true);
+    run.Tap(panel->gearButton.get());
+    ASSERT_TRUE(panel->IsOpen());
+    EXPECT_FALSE(panel->vibrationRow->activeInHierarchy());
+    EXPECT_TRUE(panel->soundToggle->gameObject()->activeInHierarchy());
 }
 
 TEST(SettingsPanel, EachSwitchIsStoredAndAppliedAtOnce) {
@@ -74,6 +88,8 @@ TEST(SettingsPanel, EachSwitchIsStoredAndAppliedAtOnce) {
                                                           : p.panel->vibrationToggle.get();
         p.run.Tap(toggle);
         EXPECT_FALSE(toggle->isOn);
+        for (auto* label : toggle->graphic->gameObject()->GetComponentsInChildren<Engine::Text>(true))
+            EXPECT_FALSE(label->enabled()) << "the ON label goes with the switch's graphic";
         const Norvik::HyperCasual::SaveData stored = p.Stored();
         EXPECT_EQ(stored.soundEnabled, which != Switch::Sound);
         EXPECT_EQ(stored.musicEnabled, which != Switch::Music);
