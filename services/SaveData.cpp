@@ -18,6 +18,7 @@ void SaveData::Describe(Engine::Fields& f) {
     f("totalPlayTime", totalPlayTime);
     f("vibrationEnabled", vibrationEnabled);
     f("soundEnabled", soundEnabled);
+    f("musicEnabled", musicEnabled);
     f("testGroupAssigned", testGroupAssigned);
     f("reviewRequested", reviewRequested);
     f("testGroupValues", testGroupValues);

@@ -15,7 +15,8 @@ namespace Norvik::HyperCasual {
 struct SaveData {
     double totalPlayTime = 0.0;              ///< seconds of play over all runs, ads not counted
     bool vibrationEnabled = true;            ///< the user's vibration switch
-    bool soundEnabled = true;                ///< stored; the services never change it
+    bool soundEnabled = true;                ///< the player's sound switch (every sound)
+    bool musicEnabled = true;                ///< the player's music switch; records without it load as on
     bool testGroupAssigned = false;          ///< the A/B groups have been drawn
     bool reviewRequested = false;            ///< the store review has been requested
     std::vector<std::string> testGroupValues;  ///< drawn A/B values, position = test index

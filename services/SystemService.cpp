@@ -463,6 +463,18 @@ void SystemService::SetEnableVibration(bool enabled) {
     Save();
 }
 
+void SystemService::SetEnableSound(bool enabled) {
+    if (saveData.soundEnabled == enabled) return;
+    saveData.soundEnabled = enabled;
+    Save();
+}
+
+void SystemService::SetEnableMusic(bool enabled) {
+    if (saveData.musicEnabled == enabled) return;
+    saveData.musicEnabled = enabled;
+    Save();
+}
+
 void SystemService::VibrateWeak() {
     if (saveData.vibrationEnabled && deviceVibrator) deviceVibrator->VibrateWeak();
 }

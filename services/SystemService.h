@@ -131,6 +131,12 @@ public:
     void VibrateStrong() override;
     IVibrator& GetVibrator() { return *this; }
 
+    // --- the player's sound switches (stored; the game applies them) -------------------------
+    bool SoundEnabled() const { return saveData.soundEnabled; }
+    void SetEnableSound(bool enabled);
+    bool MusicEnabled() const { return saveData.musicEnabled; }
+    void SetEnableMusic(bool enabled);
+
     // --- other operations ------------------------------------------------------------------
     /// Shadows reach `value` (world units) whatever the quality setting, until cleared. Both go to
     /// the resolution control, which the hub has from `ManualStart` on; before that they do nothing.

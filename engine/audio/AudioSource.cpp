@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
@@ -41,7 +42,8 @@ void AudioSource::UnPause() {
 }
 
 void AudioSource::PlayOneShot(std::shared_ptr<const AudioClip> oneShotClip, float volumeScale) {
-    if (!oneShotClip) return;
+    // Nothing can be heard with the listener at 0: no voice is spent on a sound nobody hears.
+    if (!oneShotClip || AudioListener::volume() <= 0.0f) return;
     if (!isActiveAndEnabled()) {
         Log::Warning(this, "AudioSource on '" + gameObject()->name + "' cannot play while it is disabled");
         return;
@@ -67,7 +69,7 @@ void AudioSource::SetTime(float seconds) {
 }
 
 void AudioSource::PlayClipAtPoint(std::shared_ptr<const AudioClip> clip, const glm::vec3& position, float volume) {
-    if (!clip) return;
+    if (!clip || AudioListener::volume() <= 0.0f) return;
     GameObject* object = GameObject::Create("One shot audio");
     object->transform()->SetPosition(position);
     auto* source = object->AddComponent<AudioSource>();

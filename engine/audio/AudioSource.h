@@ -34,6 +34,7 @@ public:
     void Pause();
     void UnPause();
     /// Plays `oneShotClip` once over whatever plays, at `volume * volumeScale`; many may overlap.
+    /// Nothing starts while the listener's volume is 0 (the player turned the sound off).
     void PlayOneShot(std::shared_ptr<const AudioClip> oneShotClip, float volumeScale = 1.0f);
 
     /// The clip or a one-shot is playing (also while the listener is paused; not while paused).
@@ -43,7 +44,7 @@ public:
     void SetTime(float seconds);
 
     /// Plays `clip` once, fully 3D, on a temporary object at `position` that destroys itself when
-    /// the clip has ended.
+    /// the clip has ended. Nothing is made while the listener's volume is 0.
     static void PlayClipAtPoint(std::shared_ptr<const AudioClip> clip, const glm::vec3& position, float volume = 1.0f);
 
     void OnEnable() override;

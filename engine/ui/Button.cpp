@@ -8,6 +8,7 @@ ENGINE_COMPONENT(Button);
 
 void Button::OnPointerClick(PointerEventData&) {
     if (!isActiveAndEnabled() || !IsInteractable()) return;
+    NotifyClicked();
     onClick.Invoke();
 }
 

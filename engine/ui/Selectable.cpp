@@ -10,6 +10,20 @@ void ColorBlock::Describe(Fields& f) {
                                                                                                colorMultiplier);
 }
 
+namespace {
+std::function<void(Selectable&)>& ClickFeedback() {
+    static std::function<void(Selectable&)> feedback;
+    return feedback;
+}
+}  // namespace
+
+void Selectable::SetClickFeedback(std::function<void(Selectable&)> feedback) { ClickFeedback() = std::move(feedback); }
+
+void Selectable::NotifyClicked() {
+    // A copy: the feedback may replace itself.
+    if (auto feedback = ClickFeedback()) feedback(*this);
+}
+
 bool Selectable::IsInteractable() const { return interactable && CanvasGroupState::At(gameObject()).interactable; }
 
 void Selectable::SetInteractable(bool value) {

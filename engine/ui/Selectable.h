@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "engine/core/Color.h"
 #include "engine/core/Component.h"
 #include "engine/ui/Graphic.h"
@@ -33,6 +35,10 @@ public:
     void OnPointerDown(PointerEventData& eventData) override;
     void OnPointerUp(PointerEventData& eventData) override;
 
+    /// Runs on every click a widget acts on (buttons and toggles), before its own handlers: the
+    /// place for one click sound for the whole UI. Empty clears it.
+    static void SetClickFeedback(std::function<void(Selectable&)> feedback);
+
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
@@ -40,6 +46,8 @@ public:
 
 protected:
     void RefreshTint();
+    /// Called by widgets as they act on a click.
+    void NotifyClicked();
 
 private:
     bool pressed = false;

@@ -20,6 +20,7 @@ void Toggle::SetIsOnWithoutNotify(bool value) {
 
 void Toggle::OnPointerClick(PointerEventData&) {
     if (!isActiveAndEnabled() || !IsInteractable()) return;
+    NotifyClicked();
     SetIsOn(!isOn);
 }
 

@@ -241,7 +241,7 @@ void Arrow::Stick(Engine::Collider* hitCollider, Engine::RigidBody* /*hitBody*/,
     glm::vec3 velocity = rb ? rb->velocity() : glm::vec3(0.0f);
     lastImpactVelocity = velocity != glm::vec3(0.0f) ? velocity : transform()->forward();
 
-    if (arrowAudio) arrowAudio->NotifyStick(contactPoint);
+    if (arrowAudio) arrowAudio->NotifyStick(contactPoint, hitCollider);
     if (chargeEmission) chargeEmission->StopChargeFx();
 
     if (tipDetector) {

@@ -78,7 +78,7 @@ void BowLauncher::Describe(Engine::Fields& f) {
     f("aimNormalizedDistance", aimNormalizedDistance)("maxAimAngle", maxAimAngle)("nextArrowDelay", nextArrowDelay);
     f("maxChargeDuration", maxChargeDuration)("fullChargeThreshold", fullChargeThreshold);
     f("minVisualPull", minVisualPull)("autoPullDuration", autoPullDuration)("pullEase", pullEase);
-    f("fireClip", fireClip)("aimGuide", aimGuide);
+    f("fireClip", fireClip)("chargedFireClip", chargedFireClip)("aimGuide", aimGuide);
 }
 
 void BowLauncher::ManualStart(Engine::Transform* levelRoot) {
@@ -260,7 +260,10 @@ void BowLauncher::SpawnNockedArrow(bool animateDraw) {
 void BowLauncher::Fire(float launchPull) {
     Arrow* arrow = nockedArrow.get();
     if (!arrow) return;
-    if (audioSource && fireClip) audioSource->PlayOneShot(fireClip);
+    // Two speeds only: below the threshold the pull does not scale the shot.
+    const bool charged = launchPull >= fullChargeThreshold;
+    const auto& clip = charged && chargedFireClip ? chargedFireClip : fireClip;
+    if (audioSource && clip) audioSource->PlayOneShot(clip);
     float speed = LaunchSpeed(launchPull);
     glm::vec3 position = launchPoint ? launchPoint->position() : transform()->position();
     glm::quat rotation = launchPoint ? launchPoint->rotation() : transform()->rotation();

@@ -56,6 +56,7 @@ public:
     float autoPullDuration = 0.12f;       ///< seconds of the automatic draw
     PullEaseType pullEase = PullEaseType::OutQuad;  ///< shape of the automatic draw
     std::shared_ptr<const Engine::AudioClip> fireClip;  ///< played once per shot
+    std::shared_ptr<const Engine::AudioClip> chargedFireClip;  ///< played instead for a charged shot; `fireClip` when none
     Engine::Ref<AimGuide> aimGuide;       ///< arc of the flight a release would give; none: no guide
 
     ~BowLauncher() override;

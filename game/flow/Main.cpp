@@ -19,6 +19,7 @@
 #include "game/bow/BowLauncher.h"
 #include "game/bow/CameraAimController.h"
 #include "game/bow/Player.h"
+#include "game/flow/GameAudio.h"
 #include "game/flow/HitFeedback.h"
 #include "game/flow/HubWiring.h"
 #include "game/flow/InterstitialPolicy.h"
@@ -28,6 +29,7 @@
 #include "game/flow/LevelFailed.h"
 #include "game/flow/LevelNumberLabel.h"
 #include "game/flow/LevelTable.h"
+#include "game/flow/SettingsPanel.h"
 #include "game/flow/ShotHint.h"
 #include "game/input/FullScreenInputHandler.h"
 #include "services/CpiTestKit.h"
@@ -60,6 +62,7 @@ void Main::Describe(Engine::Fields& f) {
     f("hitFeedback", hitFeedback);
     f("lastKillSlowMotion", lastKillSlowMotion);
     f("shotHint", shotHint);
+    f("gameAudio", gameAudio)("settingsPanel", settingsPanel);
 }
 
 // --- start-up ----------------------------------------------------------------------------------
@@ -86,6 +89,8 @@ void Main::Start() {
     interstitialPolicy = InterstitialPolicy::Load(levelTable ? levelTable->VariantName() : abTests->LevelTableName());
     userData = systemService->LoadUserData<UserData>();
     if (startLevelNumber) StartAtLevelNumber(*startLevelNumber);
+    if (gameAudio) gameAudio->ManualStart(systemService.get());
+    if (settingsPanel) settingsPanel->ManualStart(*systemService, gameAudio.get(), this);
     SelectAimReticle();
     if (levelNumberLabel) {
         levelNumberLabel->ManualStart(abTests->LevelNumberMode());
@@ -141,6 +146,7 @@ void Main::Update() {
     systemService->ManualUpdate(deltaTime);
     if (level && level->gameObject()->activeInHierarchy()) level->ManualUpdate(deltaTime);
     FollowShotHint();
+    if (gameAudio) gameAudio->ManualUpdate(Engine::Time::unscaledDeltaTime());
 }
 
 void Main::FixedUpdate() {
@@ -204,6 +210,7 @@ void Main::LoadLevel() {
 
     level->ManualStart(this);
     if (hitFeedback) hitFeedback->Watch(*level->gameObject());
+    if (gameAudio) gameAudio->OnLevelStart(level.get());
     systemService->OnLevelStart({}, true, false, false);
     StartShotHint();
 }
@@ -248,6 +255,7 @@ Engine::Routine Main::CoLevel() {
 Engine::Routine Main::CoClear() {
     if (clearShowDelay > 0.0f) co_await Engine::WaitSeconds{clearShowDelay};
     if (levelComplete) levelComplete->Show();
+    if (gameAudio) gameAudio->OnLevelCleared();
 
     const int count = LevelCount();
     const int index = userData.LevelIndex();
@@ -269,6 +277,7 @@ Engine::Routine Main::CoClear() {
 Engine::Routine Main::CoFail() {
     Engine::Log::Info("Failed! Restarting level...", this);
     if (levelFailed) levelFailed->Show();
+    if (gameAudio) gameAudio->OnLevelFailed();
     systemService->OnLevelFail(true);
 
     co_await Engine::WaitSeconds{failDisplayDuration};

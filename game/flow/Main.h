@@ -25,11 +25,13 @@ namespace Game {
 class AimReticle;
 class CameraAimController;
 class FullScreenInputHandler;
+class GameAudio;
 class HitFeedback;
 class LastKillSlowMotion;
 class Level;
 class LevelFailed;
 class LevelNumberLabel;
+class SettingsPanel;
 class ShotHint;
 struct LevelTable;
 struct InterstitialPolicy;
@@ -76,6 +78,8 @@ public:
     /// is reported by `LevelLoadError`.
     std::optional<int> startLevelNumber;
     Engine::Ref<ShotHint> shotHint;      ///< optional: shown on a new player's first level until the first shot
+    Engine::Ref<GameAudio> gameAudio;          ///< optional: music, stingers, UI clicks
+    Engine::Ref<SettingsPanel> settingsPanel;  ///< optional: the player's switches
 
     void Describe(Engine::Fields& f) override;
     void Start() override;

@@ -9,7 +9,7 @@ ENGINE_ASSET(ObstacleVoxelSource);
 
 void ObstacleVoxelSource::Describe(Engine::Fields& f) {
     f("output", output)("name", name)("seed", seed)("mesh", mesh)("material", material)("scale", scale)(
-        "prefix", prefix)("ghostOnBreak", ghostOnBreak);
+        "prefix", prefix)("ghostOnBreak", ghostOnBreak)("hitSurface", hitSurface);
 }
 
 }  // namespace Game

@@ -29,6 +29,9 @@ struct ObstacleVoxelSource {
     /// For voxel kinds that can stay behind as invisible colliders when they break; written to
     /// every voxel component that has the field.
     bool ghostOnBreak = true;
+    /// What an arrow sticking into it sounds like: a `HitSurfaceKind` name put on the built
+    /// root as a `HitSurface`; "" puts none.
+    std::string hitSurface;
 
     void Describe(Engine::Fields& f);
 };

@@ -12,7 +12,8 @@
 
 namespace Sfx {
 
-constexpr int kSampleRate = 44100;
+// 22.05 kHz: the sounds carry little above 10 kHz, and half the rate is half the download.
+constexpr int kSampleRate = 22050;
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 
 /// xorshift64* noise; the same seed gives the same sequence on every machine.

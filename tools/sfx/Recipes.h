@@ -16,5 +16,7 @@ struct Recipe {
 
 /// Every sound the synthesiser knows, in a stable order.
 const std::vector<Recipe>& Recipes();
+/// Appends the sounds of the player's actions and their answers (draw, hits, stingers).
+void AddActionRecipes(std::vector<Recipe>& recipes);
 
 }  // namespace Sfx

@@ -327,6 +327,7 @@ Json Bake(const Json& document, const std::string& sourceName, std::vector<std::
     baked["id"] = "root";
     baked["scale"] = Vec3(source.scale);
     baked["components"] = Json::array({meshFilter, renderer, generator});
+    if (!source.hitSurface.empty()) baked["components"].push_back(Json{{"type", "HitSurface"}, {"surface", source.hitSurface}});
     baked["children"] = Json::array({Json{{"name", std::string(ObstacleVoxelGenerator::ContainerName)},
                                           {"id", "voxels"},
                                           {"children", voxels}}});

@@ -28,13 +28,18 @@ TEST(AudioClipGenerated, EverySynthesisedClipLoadsWithItsLengthAndChannels) {
                             {"Sounds/ArrowObstacleHit", 0.35f, 1}, {"Sounds/VoxelBreak", 0.55f, 1},
                             {"Sounds/ChunkBreak", 1.0f, 1}, {"Sounds/CannonLaunch", 0.8f, 1},
                             {"Sounds/CannonExplosion", 1.6f, 1}, {"Sounds/UiClick", 0.09f, 1},
-                            {"Sounds/MusicLoop", 4.0f, 2}}) {
+                            {"Sounds/MusicLoop", 4.0f, 2},        {"Sounds/DrawCreak", 0.8f, 1},
+                            {"Sounds/BowReleaseFast", 0.5f, 1},   {"Sounds/HitFlesh", 0.3f, 1},
+                            {"Sounds/HitWood", 0.35f, 1},         {"Sounds/HitStone", 0.35f, 1},
+                            {"Sounds/HitMetal", 0.7f, 1},         {"Sounds/HitMirror", 0.8f, 1},
+                            {"Sounds/KnockOff", 0.4f, 1},         {"Sounds/Kill", 0.6f, 1},
+                            {"Sounds/Clear", 1.6f, 1},            {"Sounds/Fail", 1.3f, 1}}) {
         std::vector<std::string> errors;
         auto clip = Resources::TryLoad<AudioClip>(c.path, errors);
         ASSERT_NE(clip, nullptr) << c.path << ": " << (errors.empty() ? "" : errors[0]);
         EXPECT_NEAR(clip->length(), c.seconds, 0.001f) << c.path;
         EXPECT_EQ(clip->channels(), c.channels) << c.path;
-        EXPECT_EQ(clip->frequency(), 44100) << c.path;
+        EXPECT_EQ(clip->frequency(), 22050) << c.path;
         EXPECT_EQ(clip->name(), std::filesystem::path(c.path).filename().string());
         EXPECT_GT(Peak(*clip), 0.3f) << c.path << " is (nearly) silent";
         EXPECT_LT(Peak(*clip), 0.95f) << c.path << " reaches full scale";

@@ -90,6 +90,24 @@ TEST_F(AudioSourceTest, PlayClipAtPointLeavesATemporaryObjectThatGoesWhenTheClip
     EXPECT_EQ(world.ObjectCount(), 0) << "no clip, no object";
 }
 
+TEST_F(AudioSourceTest, AMutedListenerStartsNoOneShotsWhileTheClipStillPlays) {
+    AudioSource* source = MakeSource(Tone(1.0f));
+    AudioListener::SetVolume(0.0f);
+    source->PlayOneShot(Tone(0.5f));
+    EXPECT_FALSE(source->isPlaying()) << "no voice for a sound nobody hears";
+    AudioSource::PlayClipAtPoint(Tone(0.5f), {1.0f, 0.0f, 0.0f});
+    world.Frame(0.02f);
+    EXPECT_EQ(CountObjects("One shot audio"), 0);
+    source->Play();
+    EXPECT_TRUE(source->isPlaying()) << "a source's own clip keeps its play state";
+
+    AudioListener::SetVolume(0.2f);
+    source->Stop();
+    source->PlayOneShot(Tone(0.5f));
+    EXPECT_TRUE(source->isPlaying());
+    AudioListener::SetVolume(1.0f);
+}
+
 TEST_F(AudioSourceTest, PlayOnAwakePlaysOnEveryEnableAndDisablingStops) {
     Engine::GameObject* object = world.CreateObject("Speaker");
     object->SetActive(false);

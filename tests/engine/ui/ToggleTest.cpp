@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Toggle.h"
 #include "tests/engine/ui/UiFixture.h"
@@ -48,6 +52,26 @@ TEST_F(ToggleFixture, ClickFlipsAndNotifies) {
     toggle->interactable = false;
     Tap({540, 960});
     EXPECT_TRUE(toggle->isOn);
+}
+
+TEST_F(ToggleFixture, EveryActedOnClickOfAButtonOrToggleReachesTheClickFeedbackFirst) {
+    RectTransform* rect = MakeRect(toggle->transform()->parent(), "Button", {0, 400}, {200, 100});
+    rect->gameObject()->AddComponent<Image>();
+    auto* button = rect->gameObject()->AddComponent<Button>();
+    std::vector<std::string> order;
+    button->onClick.AddListener([&] { order.push_back("button handler"); });
+    toggle->onValueChanged.AddListener([&](bool) { order.push_back("toggle handler"); });
+    Selectable::SetClickFeedback([&](Selectable& widget) { order.push_back("feedback " + widget.gameObject()->name); });
+
+    Tap({540, 960});
+    Tap({540, 1360});
+    button->interactable = false;
+    Tap({540, 1360});
+    Tap({100, 100});  // nothing there
+    Selectable::SetClickFeedback({});
+    Tap({540, 960});
+    EXPECT_EQ(order, (std::vector<std::string>{"feedback Toggle", "toggle handler", "feedback Button", "button handler",
+                                               "toggle handler"}));
 }
 
 }  // namespace

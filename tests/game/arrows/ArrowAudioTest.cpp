@@ -1,6 +1,10 @@
 #include "game/arrows/ArrowAudio.h"
 
+#include <optional>
+
 #include "ArrowCompanionsTestSupport.h"
+#include "engine/physics/BoxCollider.h"
+#include "game/arrows/HitSurface.h"
 
 namespace {
 
@@ -60,6 +64,37 @@ TEST_F(ArrowAudioTest, MissingClipsPlayNothingAndDoNotHoldBackTheNextImpact) {
     audio->impactClips = {impact};
     audio->NotifyImpact({0, 0, 0});
     EXPECT_EQ(OneShotsOf(impact).size(), 1u) << "an empty pick does not start the interval";
+}
+
+TEST_F(ArrowAudioTest, StickSoundFollowsTheStruckSurface) {
+    auto flesh = Engine::Resources::Load<Engine::AudioClip>("Sounds/HitFlesh");
+    auto metal = Engine::Resources::Load<Engine::AudioClip>("Sounds/HitMetal");
+    audio->surfaceClips = {{Game::HitSurfaceKind::Flesh, {flesh}, 0.9f}, {Game::HitSurfaceKind::Metal, {metal}, 0.6f}};
+    struct Case {
+        const char* what;
+        int layer;
+        std::optional<Game::HitSurfaceKind> marked;  ///< a `HitSurface` on the parent
+        std::shared_ptr<const Engine::AudioClip> expected;
+        float volume;
+    };
+    for (const Case& c : {Case{"an enemy body part", 13, std::nullopt, flesh, 0.9f},
+                          Case{"a cannon", 0, Game::HitSurfaceKind::Metal, metal, 0.6f},
+                          Case{"stone, which has no clip listed", 0, Game::HitSurfaceKind::Stone, stick, 0.4f},
+                          Case{"unmarked ground", 6, std::nullopt, stick, 0.4f}}) {
+        Engine::GameObject* parent = world->CreateObject("Struck");
+        if (c.marked) parent->AddComponent<Game::HitSurface>()->surface = *c.marked;
+        Engine::GameObject* part = world->CreateObject("Part");
+        part->SetLayer(c.layer);
+        part->transform()->SetParent(parent->transform(), false);
+        auto* collider = part->AddComponent<Engine::BoxCollider>();
+
+        const std::size_t before = OneShotsOf(c.expected).size();
+        audio->NotifyStick({0, 0, 0}, collider);
+        auto sounds = OneShotsOf(c.expected);
+        ASSERT_EQ(sounds.size(), before + 1) << c.what;
+        EXPECT_FLOAT_EQ(sounds.back()->volume, c.volume) << c.what;
+        Engine::DestroyImmediate(parent);
+    }
 }
 
 }  // namespace
