@@ -116,7 +116,7 @@ TEST(BowDrawAudio, CreaksWhileTheStringMovesLouderTheFurtherItIsDrawnAndStopsAtR
     run.script.Release(run.NextFrame(), from - glm::vec2(0.0f, step * 40.0f));
     run.Play(0.3f);
     EXPECT_FALSE(source->isPlaying());
-    EXPECT_FALSE(bow->ActiveArrows().empty()) << "the drag shot";
+    EXPECT_EQ(bow->ShotsFired(), 1) << "the drag shot";
 }
 
 }  // namespace
