@@ -1,7 +1,9 @@
 #include "app/CommandLine.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace Brakefin {
@@ -15,9 +17,15 @@ bool ParseInteger(const std::string& text, T& value) {
 }
 
 bool ParseSeconds(const std::string& text, float& value) {
-    const char* end = text.data() + text.size();
-    auto [next, error] = std::from_chars(text.data(), end, value);
-    return error == std::errc() && next == end && !text.empty() && std::isfinite(value);
+    // strtof rather than from_chars, whose float overload not every target's library has; the
+    // blanks, plus sign and hex that strtof also takes are refused, as from_chars refuses them.
+    if (text.empty() || text.find_first_of(" \t\n\v\f\r+xX") != std::string::npos) return false;
+    char* next = nullptr;
+    errno = 0;
+    float parsed = std::strtof(text.c_str(), &next);
+    if (next != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(parsed)) return false;
+    value = parsed;
+    return true;
 }
 }  // namespace
 

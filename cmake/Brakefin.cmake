@@ -1,8 +1,16 @@
 # Helpers shared by every layer's CMakeLists.
 
-# A layer library holds every source under its folder. New files need no CMake edit.
+# A layer library holds every source under its folder. New files need no CMake edit. Sources in a
+# web/ folder are the browser's counterparts of the files cmake/Web.cmake lists as native only.
 function(brakefin_layer name dir)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp")
+    if(EMSCRIPTEN)
+        foreach(native IN LISTS BRAKEFIN_NATIVE_ONLY_SOURCES)
+            list(REMOVE_ITEM sources "${PROJECT_SOURCE_DIR}/${native}")
+        endforeach()
+    else()
+        list(FILTER sources EXCLUDE REGEX "/web/[^/]*\\.cpp$")
+    endif()
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
     target_link_libraries(${name} PRIVATE brakefin_flags)

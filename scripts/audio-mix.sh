@@ -22,6 +22,7 @@ cat >"$work/alsoft.conf" <<CONF
 [general]
 drivers = wave
 frequency = 44100
+sample-type = int16
 [wave]
 file = $work/mix.wav
 CONF

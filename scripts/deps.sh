@@ -8,7 +8,7 @@ packages=(
     libbullet-dev
     libsdl2-dev
     libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0
-    libopenal-dev libsndfile1-dev
+    libopenal-dev
     libglm-dev
     nlohmann-json3-dev
     libsqlite3-dev

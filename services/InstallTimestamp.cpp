@@ -30,21 +30,41 @@ std::string UtcText(std::int64_t seconds) {
 
 std::int64_t InstallTimestamp::GetDirectoryCreateTimestamp(const std::filesystem::path& folder) {
     std::string message = "GetDirectoryCreateTimestamp : " + folder.string();
+#if defined(__GLIBC__)
     struct statx info {};
     if (statx(AT_FDCWD, folder.c_str(), 0, STATX_BTIME | STATX_TYPE, &info) != 0) {
         if (errno != ENOENT) Engine::Log::Error(message + ": " + std::strerror(errno));
         else Engine::Log::Info(message);
         return 0;
     }
-    if (!S_ISDIR(info.stx_mode)) {
+    bool directory = S_ISDIR(info.stx_mode);
+    bool recorded = info.stx_mask & STATX_BTIME;
+    std::int64_t seconds = info.stx_btime.tv_sec;
+#else
+    // Only Linux's statx reports a creation time; elsewhere (the browser's file system) none is kept.
+    struct stat info {};
+    if (stat(folder.c_str(), &info) != 0) {
+        if (errno != ENOENT) Engine::Log::Error(message + ": " + std::strerror(errno));
+        else Engine::Log::Info(message);
+        return 0;
+    }
+    bool directory = S_ISDIR(info.st_mode);
+    bool recorded = false;
+    std::int64_t seconds = 0;
+    if (directory) {
+        // Expected here rather than a fault: the install date is simply unknown.
+        Engine::Log::Info(message + ": the file system does not record creation times");
+        return 0;
+    }
+#endif
+    if (!directory) {
         Engine::Log::Info(message);
         return 0;
     }
-    if (!(info.stx_mask & STATX_BTIME)) {
+    if (!recorded) {
         Engine::Log::Error(message + ": the file system does not record creation times");
         return 0;
     }
-    std::int64_t seconds = info.stx_btime.tv_sec;
     std::int64_t value = seconds * 1'000'000;
     Engine::Log::Info(message + "\t" + UtcText(seconds) + " -> " + std::to_string(value));
     return value;

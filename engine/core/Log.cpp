@@ -1,7 +1,9 @@
 #include "engine/core/Log.h"
 
 #include <cxxabi.h>
+#if defined(__GLIBC__)
 #include <execinfo.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -109,6 +111,7 @@ void Log::Unsubscribe(int id) { State().subscribers.erase(id); }
 
 void Log::SetPrintLevel(LogType minimum) { State().printLevel = minimum; }
 
+#if defined(__GLIBC__)
 std::string Log::CaptureStackTrace(int skipFrames) {
     void* frames[48];
     int count = backtrace(frames, 48);
@@ -126,5 +129,9 @@ std::string Log::CaptureStackTrace(int skipFrames) {
     std::free(symbols);
     return text;
 }
+#else
+// No portable way to walk the stack here (the browser build among them): the trace is left empty.
+std::string Log::CaptureStackTrace(int) { return {}; }
+#endif
 
 }  // namespace Engine

@@ -7,15 +7,15 @@
 
 namespace Engine {
 
-std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(Handle self) noexcept {
+void Routine::promise_type::FinalAwaiter::await_suspend(Handle self) noexcept {
     promise_type& promise = self.promise();
     detail::RoutineTask* task = promise.task;
     if (promise.parent && task && !task->finished) {
         task->current = promise.parent;
-        return promise.parent;
+        task->transfer = true;
+        return;
     }
     if (task) task->finished = true;
-    return std::noop_coroutine();
 }
 
 void Routine::promise_type::unhandled_exception() {
@@ -55,12 +55,12 @@ Routine::~Routine() {
     if (handle) handle.destroy();
 }
 
-std::coroutine_handle<> Routine::await_suspend(Handle caller) noexcept {
+void Routine::await_suspend(Handle caller) noexcept {
     promise_type& child = handle.promise();
     child.parent = caller;
     child.task = caller.promise().task;
     child.task->current = handle;
-    return handle;
+    child.task->transfer = true;
 }
 
 bool RoutineHandle::IsRunning() const {
@@ -162,7 +162,12 @@ void RoutineScheduler::Resume(detail::RoutineTask& task) {
     task.wait = std::monostate{};
     bool outer = !resuming;
     resuming = true;
-    task.current.resume();
+    // A trampoline rather than symmetric transfer: a frame that passes control on suspends back
+    // here and the next one runs from this loop, so no target needs guaranteed tail calls.
+    do {
+        task.transfer = false;
+        task.current.resume();
+    } while (task.transfer);
     if (task.top.done()) task.finished = true;
     if (outer) {
         resuming = false;

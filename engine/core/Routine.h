@@ -1,11 +1,11 @@
 #pragma once
 
-#include <coroutine>
 #include <functional>
 #include <memory>
 #include <variant>
 #include <vector>
 
+#include "engine/core/Coroutine.h"
 #include "engine/core/Ref.h"
 
 namespace Engine {
@@ -53,7 +53,7 @@ public:
         std::suspend_always initial_suspend() noexcept { return {}; }
         struct FinalAwaiter {
             bool await_ready() noexcept { return false; }
-            std::coroutine_handle<> await_suspend(Handle self) noexcept;
+            void await_suspend(Handle self) noexcept;
             void await_resume() noexcept {}
         };
         FinalAwaiter final_suspend() noexcept { return {}; }
@@ -74,7 +74,7 @@ public:
 
     // Awaiting a nested routine: it starts now, inside the caller's task.
     bool await_ready() const noexcept { return !handle || handle.done(); }
-    std::coroutine_handle<> await_suspend(Handle caller) noexcept;
+    void await_suspend(Handle caller) noexcept;
     void await_resume() const noexcept {}
 
 private:
@@ -102,6 +102,9 @@ struct RoutineTask {
     bool hasOwner = false;
     Routine::Handle top;
     std::coroutine_handle<> current;
+    /// Set by a frame that hands control to `current` (a nested routine starting, or ending
+    /// into its caller): the scheduler resumes `current` at once, in the same step.
+    bool transfer = false;
     Wait wait;
     int waitFrame = 0;
     double waitStart = 0.0;

@@ -6,8 +6,6 @@
 #include <cmath>
 #include <optional>
 
-#include <EGL/egl.h>
-#include <SDL.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -16,6 +14,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/platform/App.h"
+#include "engine/platform/GlContext.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GpuBackend.h"
@@ -160,8 +159,7 @@ struct Renderer::FrameState {
 };
 
 Renderer::Renderer() : state(std::make_unique<FrameState>()) {
-    // Offscreen contexts are EGL; a window's comes from SDL (EGL or GLX underneath).
-    if (eglGetCurrentContext() == EGL_NO_CONTEXT && SDL_GL_GetCurrentContext() == nullptr) return;
+    if (!HasCurrentGlContext()) return;
     backend = std::make_unique<GpuBackend>();
 }
 

@@ -88,7 +88,8 @@ void Canvas::VisitNode(const Transform* node, const RectTransform::Layout& paren
     const RectTransform* rect = nullptr;
     bool hasGroup = false;
     for (const auto& c : object->Components()) {
-        const std::type_info& type = typeid(*c);
+        const Component& component = *c;  // named, so typeid reads no expression with effects
+        const std::type_info& type = typeid(component);
         if (type == typeid(RectTransform) && !rect && !c->IsMarkedForDestroy()) rect = static_cast<const RectTransform*>(c.get());
         else if (type == typeid(CanvasGroup)) hasGroup = true;
     }

@@ -1,6 +1,8 @@
 #include "services/sdk/DeviceInfo.h"
 
+#if !defined(__EMSCRIPTEN__)
 #include <SDL.h>
+#endif
 #include <sys/statvfs.h>
 #include <sys/utsname.h>
 
@@ -101,6 +103,7 @@ std::string DesktopDeviceInfo::NetworkOperatorName() { return {}; }
 
 DisplayMetrics DesktopDeviceInfo::DefaultDisplayMetrics() {
     DisplayMetrics metrics{Engine::Screen::width(), Engine::Screen::height(), Engine::Screen::dpi() / 160.0f};
+#if !defined(__EMSCRIPTEN__)  // in the browser the screen's own size and density are the display's
     if (SDL_WasInit(SDL_INIT_VIDEO)) {
         SDL_DisplayMode mode{};
         if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
@@ -110,6 +113,7 @@ DisplayMetrics DesktopDeviceInfo::DefaultDisplayMetrics() {
         float dpi = 0.0f;
         if (SDL_GetDisplayDPI(0, &dpi, nullptr, nullptr) == 0 && dpi > 0.0f) metrics.density = dpi / 160.0f;
     }
+#endif
     return metrics;
 }
 

@@ -10,15 +10,16 @@
 // cross-correlation near the logged moment), and the loudness of each level. Exits 1 when the
 // peak is above -1 dBFS, the music drops out or a stinger is missing.
 
-#include <sndfile.h>
-
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
+
+#include "engine/audio/WavFile.h"
 
 namespace {
 
@@ -36,23 +37,23 @@ struct Audio {
 };
 
 bool Read(const char* path, Audio& audio) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path, SFM_READ, &info);
-    if (!file) {
-        std::fprintf(stderr, "audiomix: cannot read %s: %s\n", path, sf_strerror(nullptr));
+    Engine::WavSound sound;
+    std::string error;
+    // An hour of 48 kHz sound at the most: far more than any recorded run.
+    if (!Engine::ReadWav(path, sound, error, std::int64_t{48000} * 3600)) {
+        std::fprintf(stderr, "audiomix: cannot read %s: %s\n", path, error.c_str());
         return false;
     }
-    std::vector<float> frames(static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(info.channels));
-    sf_readf_float(file, frames.data(), info.frames);
-    sf_close(file);
-    audio.rate = info.samplerate;
-    audio.mono.assign(static_cast<std::size_t>(info.frames), 0.0f);
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        if (std::abs(frames[i]) > audio.peak) {
-            audio.peak = std::abs(frames[i]);
-            audio.peakAt = static_cast<double>(i / static_cast<std::size_t>(info.channels)) / info.samplerate;
+    const std::size_t channels = static_cast<std::size_t>(sound.channels);
+    audio.rate = sound.sampleRate;
+    audio.mono.assign(sound.samples.size() / channels, 0.0f);
+    for (std::size_t i = 0; i < sound.samples.size(); ++i) {
+        const float value = static_cast<float>(sound.samples[i]) / 32768.0f;
+        if (std::abs(value) > audio.peak) {
+            audio.peak = std::abs(value);
+            audio.peakAt = static_cast<double>(i / channels) / sound.sampleRate;
         }
-        audio.mono[i / static_cast<std::size_t>(info.channels)] += frames[i] / static_cast<float>(info.channels);
+        audio.mono[i / channels] += value / static_cast<float>(channels);
     }
     return true;
 }

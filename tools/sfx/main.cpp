@@ -5,8 +5,6 @@
 // Writes OUTPUT_DIR/NAME.wav for each NAME (all known sounds without names). Runs at build time,
 // so no recorded audio is kept in the repository; the output is the same on every run.
 
-#include <sndfile.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -18,6 +16,7 @@
 
 #include "Dsp.h"
 #include "Recipes.h"
+#include "engine/audio/WavFile.h"
 
 namespace {
 
@@ -39,20 +38,8 @@ std::vector<std::int16_t> ToPcm16(const Sfx::Sound& sound) {
 bool WriteWav(const std::filesystem::path& file, const Sfx::Sound& sound, std::string& error) {
     std::filesystem::path partial = file;
     partial += ".partial";
-    SF_INFO info{};
-    info.samplerate = Sfx::kSampleRate;
-    info.channels = sound.channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* out = sf_open(partial.c_str(), SFM_WRITE, &info);
-    if (!out) {
-        error = sf_strerror(nullptr);
-        return false;
-    }
-    std::vector<std::int16_t> pcm = ToPcm16(sound);
-    sf_count_t frames = static_cast<sf_count_t>(pcm.size()) / sound.channels;
-    bool complete = sf_writef_short(out, pcm.data(), frames) == frames;
-    if (!complete) error = sf_strerror(out);
-    sf_close(out);
+    Engine::WavSound wav{sound.channels, Sfx::kSampleRate, ToPcm16(sound)};
+    bool complete = Engine::WriteWav(partial, wav, error);
     std::error_code ec;
     if (complete) std::filesystem::rename(partial, file, ec);
     if (complete && ec) error = ec.message();

@@ -69,27 +69,21 @@ struct AudioClipFiles : ::testing::Test {
     Engine::Testing::LoggedErrors errors;
 };
 
-TEST_F(AudioClipFiles, DecodesWavAndOggThroughResources) {
-    AudioTest::WriteSoundFile(files.root / "Sounds/Stereo.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 0.25f);
-    AudioTest::WriteSoundFile(files.root / "Sounds/Vorbis.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 0.5f);
+TEST_F(AudioClipFiles, DecodesWavThroughResources) {
+    AudioTest::WriteSoundFile(files.root / "Sounds/Stereo.wav", 2, 0.25f);
 
     auto wav = Resources::Load<AudioClip>("Sounds/Stereo");
     ASSERT_NE(wav, nullptr) << errors.Joined();
     EXPECT_EQ(wav->channels(), 2);
     EXPECT_EQ(wav->frequency(), 22050);
     EXPECT_EQ(wav->samples(), 5512);
-
-    auto ogg = Resources::Load<AudioClip>("Sounds/Vorbis");
-    ASSERT_NE(ogg, nullptr) << errors.Joined();
-    EXPECT_EQ(ogg->channels(), 1);
-    EXPECT_NEAR(ogg->length(), 0.5f, 0.01f);
-    EXPECT_GT(Peak(*ogg), 0.2f) << "float sources are scaled to 16 bits, not truncated to silence";
+    EXPECT_GT(Peak(*wav), 0.2f);
 }
 
 TEST_F(AudioClipFiles, MissingOrCorruptClipsReportAnErrorNamingThemAndLoadNothing) {
     files.Write("Sounds/Garbage.wav", "RIFF\x10\0\0\0WAVEjunk that is no sound at all");
     files.Write("Sounds/Empty.ogg", "");
-    AudioTest::WriteSoundFile(files.root / "Sounds/Silent.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 0.0f);
+    AudioTest::WriteSoundFile(files.root / "Sounds/Silent.wav", 1, 0.0f);
     for (const char* path : {"Sounds/Nowhere", "Sounds/Garbage", "Sounds/Empty", "Sounds/Silent"}) {
         errors.messages.clear();
         EXPECT_EQ(Resources::Load<AudioClip>(path), nullptr) << path;
@@ -104,7 +98,7 @@ TEST_F(AudioClipFiles, MissingOrCorruptClipsReportAnErrorNamingThemAndLoadNothin
 }
 
 TEST_F(AudioClipFiles, AsyncLoadIsNotReadyInTheFrameOfTheRequestAndPlaysOnceHandedOver) {
-    AudioTest::WriteSoundFile(files.root / "Sounds/Async.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 0.3f);
+    AudioTest::WriteSoundFile(files.root / "Sounds/Async.wav", 1, 0.3f);
     auto request = Resources::LoadAsync<AudioClip>("Sounds/Async");
     std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the worker has had time to decode
     EXPECT_FALSE(request->isDone());

@@ -13,13 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include <sndfile.h>
-
 #include "../core/CoreTestSupport.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/audio/WavFile.h"
 #include "engine/core/World.h"
 
 namespace AudioTest {
@@ -35,20 +34,16 @@ inline std::shared_ptr<const Engine::AudioClip> Tone(float seconds, int channels
     return std::make_shared<Engine::AudioClip>("Tone", channels, frequency, std::move(pcm));
 }
 
-/// Writes a sound file through libsndfile, as a content tool would.
-inline void WriteSoundFile(const std::filesystem::path& file, int format, int channels, float seconds) {
+/// Writes a 16-bit PCM WAV file of a soft sine at 22050 Hz, as the sound tool would.
+inline void WriteSoundFile(const std::filesystem::path& file, int channels, float seconds) {
     std::filesystem::create_directories(file.parent_path());
-    SF_INFO info{};
-    info.samplerate = 22050;
-    info.channels = channels;
-    info.format = format;
-    SNDFILE* out = sf_open(file.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(out, nullptr) << sf_strerror(nullptr);
+    Engine::WavSound sound{channels, 22050, {}};
     int frames = static_cast<int>(seconds * 22050.0f);
-    std::vector<float> samples(static_cast<std::size_t>(frames * channels));
-    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = 0.3f * std::sin(0.05f * static_cast<float>(i));
-    sf_writef_float(out, samples.data(), frames);
-    sf_close(out);
+    sound.samples.resize(static_cast<std::size_t>(frames * channels));
+    for (std::size_t i = 0; i < sound.samples.size(); ++i)
+        sound.samples[i] = static_cast<std::int16_t>(std::lround(0.3f * std::sin(0.05f * static_cast<float>(i)) * 32767.0f));
+    std::string error;
+    ASSERT_TRUE(Engine::WriteWav(file, sound, error)) << error;
 }
 
 /// A fresh world per test; whatever a test does to the device or the listener is undone after.

@@ -1,0 +1,47 @@
+# The browser build (emscripten): the same targets the native build gets from pkg-config, made
+# from emscripten's own libraries and what scripts/web.sh puts under build/web-deps/.
+set(BRAKEFIN_WEB_DEPS "${PROJECT_SOURCE_DIR}/build/web-deps" CACHE PATH "Libraries built for the browser")
+set(BRAKEFIN_TESTS OFF CACHE BOOL "" FORCE)
+set(BRAKEFIN_BENCH OFF CACHE BOOL "" FORCE)
+
+# The code reports errors with exceptions (parse errors, component failures caught by the world);
+# emscripten's default turns a throw into an abort.
+target_compile_options(brakefin_flags INTERFACE -fexceptions)
+target_link_options(brakefin_flags INTERFACE -fexceptions)
+# clang 14 warns that the <experimental/coroutine> names it finds through engine/core/Coroutine.h
+# will go; they are the only ones its libc++ has.
+target_compile_options(brakefin_flags INTERFACE -Wno-deprecated-experimental-coroutine)
+
+function(brakefin_web_library name)
+    cmake_parse_arguments(arg "" "" "INCLUDES;LIBS;LINK" ${ARGN})
+    add_library(${name} INTERFACE IMPORTED GLOBAL)
+    if(arg_INCLUDES)
+        set_target_properties(${name} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${arg_INCLUDES}")
+    endif()
+    set_target_properties(${name} PROPERTIES INTERFACE_LINK_LIBRARIES "${arg_LIBS}" INTERFACE_LINK_OPTIONS "${arg_LINK}")
+endfunction()
+
+set(bullet "${BRAKEFIN_WEB_DEPS}/bullet")
+brakefin_web_library(PkgConfig::BULLET INCLUDES "${bullet}/include/bullet"
+    LIBS "${bullet}/lib/libBulletDynamics.a;${bullet}/lib/libBulletCollision.a;${bullet}/lib/libLinearMath.a")
+# Window, GL context and input come from the browser (engine/platform/web), not SDL.
+brakefin_web_library(PkgConfig::SDL2)
+brakefin_web_library(PkgConfig::GLES LINK "-sMAX_WEBGL_VERSION=2;-sMIN_WEBGL_VERSION=2")
+brakefin_web_library(PkgConfig::OPENAL LIBS "-lopenal")
+# The settings store keeps its records in the browser's storage; HTTP goes through fetch.
+brakefin_web_library(PkgConfig::SQLITE)
+brakefin_web_library(PkgConfig::CURL LINK "-sFETCH=1")
+# Header-only libraries: Debian's headers, seen through a folder that holds only them.
+brakefin_web_library(glm::glm INCLUDES "${BRAKEFIN_WEB_DEPS}/include")
+brakefin_web_library(nlohmann_json::nlohmann_json INCLUDES "${BRAKEFIN_WEB_DEPS}/include")
+brakefin_web_library(Threads::Threads)
+set(STB_INCLUDE_DIR "${BRAKEFIN_WEB_DEPS}/include/stb")
+
+# Sources that speak to a desktop library; each has a browser counterpart in a web/ folder beside it.
+set(BRAKEFIN_NATIVE_ONLY_SOURCES
+    engine/platform/App.cpp engine/platform/OffscreenContext.cpp engine/platform/GlContext.cpp
+    engine/net/HttpClient.cpp engine/storage/KeyValueStore.cpp)
+
+# Layers are linked whole (see brakefin_link_layers); CMake knows no such feature for emscripten.
+set(CMAKE_CXX_LINK_LIBRARY_USING_WHOLE_ARCHIVE "LINKER:--whole-archive" "<LINK_ITEM>" "LINKER:--no-whole-archive")
+set(CMAKE_CXX_LINK_LIBRARY_USING_WHOLE_ARCHIVE_SUPPORTED TRUE)
