@@ -622,6 +622,11 @@ void PhysicsWorld::SyncTransforms() {
 void PhysicsWorld::BeginQuery() {
     if (!dirtyColliders.empty() || !dirtyBodies.empty() || !dirtyJoints.empty()) FlushChanges();
     if (scene.TransformChangeCount() != syncedChangeCount) PushTransforms(false);
+    // Bullet refreshes bounds at the start of a step; bodies have moved since.
+    if (boundsStale) {
+        dynamics->updateAabbs();
+        boundsStale = false;
+    }
 }
 
 void PhysicsWorld::WriteBack() {
@@ -710,9 +715,7 @@ void PhysicsWorld::Simulate(float fixedDeltaTime) {
     }
     dynamics->stepSimulation(fixedDeltaTime, 0, fixedDeltaTime);
     ++steps;
-    // Bullet computes bounds at the start of a step, before its bodies move: they are refreshed
-    // here once, so no query has to.
-    dynamics->updateAabbs();
+    boundsStale = true;
     WriteBack();
     // Written-back bodies are in sync already; only objects riding on them (triggers) follow.
     PushOwnedObjects();

@@ -43,12 +43,13 @@ class RigidBody;
 ///  2. Bullet runs exactly one internal step of `fixedDeltaTime` (no sub-steps); contact points
 ///     of collider pairs that must not touch (layer matrix, `excludeLayers`) are dropped between
 ///     its collision detection and its solver;
-///  3. the bounds of the bodies that moved are refreshed, and simulated bodies write their poses
-///     back to their transforms (parents before children);
+///  3. simulated bodies write their poses back to their transforms (parents before children);
 ///  4. joints that broke are removed; then the step's reports are delivered (below).
-/// A query between steps sees the bodies where the last step left them, with the bounds that
-/// step refreshed; it recomputes nothing itself beyond what changed since: colliders and bodies
-/// added or rebuilt, and transforms moved by hand (teleports).
+/// Queries bring Bullet up to date first, so they see every move made since the last step: a
+/// query between steps sees the bodies where the last step left them, plus whatever was added,
+/// rebuilt or moved by hand since. Bullet computes bounds before its bodies move, so the first
+/// query after a step refreshes the bounds of the bodies that were awake in it (once per step,
+/// and not at all in steps no query follows).
 ///
 /// Report delivery order. After the step, every collider pair in contact is a record kept in
 /// the order the pair began touching (pairs that began in the same step follow Bullet's manifold
@@ -230,6 +231,7 @@ private:
     bool bodiesNeedSort = false;
     bool flushing = false;
     bool targetsPending = false;       ///< a MovePosition / MoveRotation waits for the next step
+    bool boundsStale = false;  ///< bodies moved in the last step; query bounds need refreshing
 };
 
 }  // namespace Engine
