@@ -233,7 +233,8 @@ void World::DestroyObjectNow(GameObject* object) {
 
     Transform* transform = object->transform();
     transform->RemoveFromParentList();
-    if (transform->parentTransform) transform->parentTransform->MarkDirty();
+    // The parent's pose, and so its other children's, stays as it was: only flag the change.
+    if (transform->parentTransform) transform->parentTransform->hasChanged = true;
     transform->parentTransform = nullptr;
     for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
         GameObject* o = *it;

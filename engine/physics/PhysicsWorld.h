@@ -45,7 +45,11 @@ class RigidBody;
 ///     its collision detection and its solver;
 ///  3. simulated bodies write their poses back to their transforms (parents before children);
 ///  4. joints that broke are removed; then the step's reports are delivered (below).
-/// Queries bring Bullet up to date first, so they see every move made since the last step.
+/// Queries bring Bullet up to date first, so they see every move made since the last step: a
+/// query between steps sees the bodies where the last step left them, plus whatever was added,
+/// rebuilt or moved by hand since. Bullet computes bounds before its bodies move, so the first
+/// query after a step refreshes the bounds of the bodies that were awake in it (once per step,
+/// and not at all in steps no query follows).
 ///
 /// Report delivery order. After the step, every collider pair in contact is a record kept in
 /// the order the pair began touching (pairs that began in the same step follow Bullet's manifold

@@ -22,6 +22,11 @@ void EyelidMeshGenerator::OnEnable() { Rebuild(); }
 
 void EyelidMeshGenerator::SetOpeningAngle(float degrees) {
     openingAngle = std::clamp(degrees, 0.0f, 360.0f);
+    // The eye sets its opening every frame; a change too small to see keeps the mesh, but the
+    // fully closed and fully open ends are always built exactly.
+    const bool atEnd = openingAngle == 0.0f || openingAngle == 360.0f;
+    const float moved = std::abs(openingAngle - builtAngle);
+    if (generatedMesh && (moved == 0.0f || (!atEnd && moved < kVisibleStepDegrees))) return;
     Rebuild();
 }
 
@@ -32,6 +37,7 @@ void EyelidMeshGenerator::Rebuild() {
         generatedMesh->name = "Procedural Eyelid Mesh";
     }
     BuildSphericalEyelid();
+    builtAngle = openingAngle;
     if (auto* filter = gameObject()->GetComponent<Engine::MeshFilter>(); filter && filter->sharedMesh != generatedMesh)
         filter->SetMesh(generatedMesh);
 }

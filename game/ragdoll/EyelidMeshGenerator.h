@@ -12,8 +12,9 @@
 namespace Game {
 
 /// Builds an eyelid as a unit spherical shell around the polar axis x with a wedge-shaped opening
-/// of `openingAngle` centred on +z. Rebuilt when enabled and whenever the opening is set, which
-/// the eye does every frame while its eyelids animate.
+/// of `openingAngle` centred on +z. Rebuilt when enabled and when the opening is set to an angle
+/// at least `kVisibleStepDegrees` from the built one (or to fully closed or open), so the eye may
+/// set it every frame.
 class EyelidMeshGenerator final : public Engine::Component {
 public:
     // Settings
@@ -21,7 +22,10 @@ public:
     int polarSegments = 16;      ///< rings from pole to pole (at least 2 are used)
     int azimuthSegments = 32;    ///< intervals across the covered sweep (at least 2 are used)
 
-    /// Clamps to [0, 360] and rebuilds.
+    /// Openings nearer than this to the built one look the same.
+    static constexpr float kVisibleStepDegrees = 0.25f;
+
+    /// Clamps to [0, 360] and rebuilds when the change is visible.
     void SetOpeningAngle(float degrees);
     /// Makes the mesh on first use, builds it and hands it to the object's MeshFilter if any.
     void Rebuild();
@@ -36,6 +40,7 @@ private:
     void BuildSphericalEyelid();
 
     std::shared_ptr<Engine::Mesh> generatedMesh;
+    float builtAngle = -1.0f;  ///< the opening the mesh shows
     // Kept between rebuilds so an animated opening only rewrites positions and normals.
     std::vector<glm::vec3> positions;
     std::vector<glm::vec3> normals;

@@ -457,6 +457,21 @@ TEST_F(TransformTest, ChangesAreStampedOnTheTransformAndEveryoneBelowIt) {
     EXPECT_FALSE(sibling->transform()->hasChanged);
 }
 
+TEST_F(TransformTest, DestroyingAChildLeavesTheParentAndItsOtherChildrenUnmoved) {
+    GameObject* parent = Make("parent");
+    GameObject* leaving = Make("leaving", parent);
+    GameObject* staying = Make("staying", parent);
+    parent->transform()->hasChanged = false;
+    unsigned parentStamp = parent->transform()->changeStamp();
+    unsigned stayingStamp = staying->transform()->changeStamp();
+    std::uint64_t changes = world.TransformChangeCount();
+    world.DestroyImmediate(leaving);
+    EXPECT_TRUE(parent->transform()->hasChanged) << "the parent lost a child";
+    EXPECT_EQ(parent->transform()->changeStamp(), parentStamp);
+    EXPECT_EQ(staying->transform()->changeStamp(), stayingStamp);
+    EXPECT_EQ(world.TransformChangeCount(), changes);
+}
+
 TEST_F(TransformTest, LookAtAndSetForwardAimTheForwardAxis) {
     Transform* t = Make("t")->transform();
     t->SetPosition({1, 1, 1});

@@ -100,6 +100,22 @@ TEST_F(EyelidFixture, ReopeningKeepsTrianglesAndTextureCoordinates) {
     EXPECT_EQ(mesh().uv()[33 + 1], glm::vec2(1.0f / 32.0f, 1.0f / 16.0f));
 }
 
+TEST_F(EyelidFixture, AnInvisibleChangeKeepsTheMeshButTheEndsAreExact) {
+    lid->SetOpeningAngle(60.0f);
+    const glm::vec3 built = mesh().vertices()[40];
+    lid->SetOpeningAngle(60.1f);
+    EXPECT_EQ(mesh().vertices()[40], built) << "a tenth of a degree is not rebuilt";
+    lid->SetOpeningAngle(60.3f);
+    EXPECT_NE(mesh().vertices()[40], built) << "drifting past the visible step rebuilds";
+    lid->SetOpeningAngle(0.1f);
+    lid->SetOpeningAngle(0.0f);
+    const auto& seam = mesh().vertices();  // at the equator the first and last column meet
+    EXPECT_NEAR(glm::distance(seam[8 * 33], seam[8 * 33 + 32]), 0.0f, 1e-5f) << "fully closed is built exactly";
+    lid->SetOpeningAngle(359.9f);
+    lid->SetOpeningAngle(360.0f);
+    EXPECT_EQ(mesh().vertexCount(), 0) << "fully open is built exactly";
+}
+
 TEST_F(EyelidFixture, TooFewSegmentsUseTwo) {
     lid->polarSegments = 1;
     lid->azimuthSegments = -4;
