@@ -23,6 +23,7 @@ class Transform;
 namespace Game {
 
 class ArrowAudio;
+struct ArrowHit;
 class ArrowChargeEmission;
 class ArrowObstacleImpact;
 class ArrowReflector;
@@ -181,8 +182,22 @@ private:
     /// The solid tip collider touches `other` now.
     bool TipTouches(Engine::Collider* other) const;
     void StartPiercing();
+
+    /// What `collider` is to this arrow; `objectLayer` is the layer of the struck object as a
+    /// whole (the collider's own object's for the sweep).
+    ArrowHit ClassifyHit(Engine::Collider* collider, int objectLayer) const;
+    // The contact handler's outcomes.
+    void ReflectFromContact(const Engine::Collision& collision);
+    void EndOnGround();
+    /// The tip collider is one side of the contact, or touches the struck collider.
+    bool IsTipContact(const Engine::Collision& collision) const;
+    /// Not a target to stick into: the obstacle-impact companion may stop or end the arrow.
+    void ImpactObstacle(const Engine::Collision& collision);
+    void StickFromContact(const Engine::Collision& collision);
+    // The tip sweep's outcomes.
     /// The sweep's reflection step; always ends the sweep for this step.
     bool ReflectFromSweep(const Engine::RaycastHit& sweepHit);
+    void StickFromSweep(const ArrowHit& hit, const Engine::RaycastHit& sweepHit);
 
     bool isStuck = false;
     bool isExpired = false;

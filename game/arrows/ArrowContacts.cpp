@@ -1,9 +1,8 @@
 // How a flying arrow resolves what it touches: the physics reports' collision and trigger
-// handlers, damage dispatch to damageable objects, sticking, and the pushes and reactions that go
-// with a hit.
+// handlers, and damage dispatch to damageable objects. Each handler is a table of outcomes over
+// `ClassifyHit`, in its own order; the tip sweep (ArrowTipSweep.cpp) has its own.
 
 #include <algorithm>
-#include <cmath>
 
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
@@ -11,132 +10,81 @@
 #include "engine/physics/RigidBody.h"
 #include "game/arrows/Arrow.h"
 #include "game/arrows/ArrowAudio.h"
-#include "game/arrows/ArrowChargeEmission.h"
+#include "game/arrows/ArrowHit.h"
 #include "game/arrows/ArrowObstacleImpact.h"
 #include "game/arrows/ArrowReflector.h"
-#include "game/arrows/ArrowView.h"
+#include "game/arrows/ArrowTargets.h"
 #include "game/arrows/ArrowVoxelPenetrator.h"
 #include "game/arrows/IArrowDamageable.h"
-#include "game/arrows/TipDetector.h"
-#include "game/ragdoll/BodyPartHp.h"
-#include "game/ragdoll/EyePupilOrbit.h"
-#include "game/ragdoll/RagdollController.h"
-#include "game/voxels/VoxelDebris.h"
-#include "game/voxels/VoxelReflect.h"
 
 namespace Game {
-
-namespace {
-
-bool InMask(Engine::LayerMaskBits mask, int layer) { return (mask & (1 << layer)) != 0; }
-
-/// Unit vector, or zero for a length of 0.00001 or less.
-glm::vec3 SafeNormalize(const glm::vec3& v) {
-    float length = glm::length(v);
-    return length > 0.00001f ? v / length : glm::vec3(0.0f);
-}
-
-/// Unit vector, or `fallback` while the squared length is 0.0001 or less.
-glm::vec3 DirectionOr(const glm::vec3& v, const glm::vec3& fallback) {
-    float lengthSquared = glm::dot(v, v);
-    return lengthSquared > 0.0001f ? v / std::sqrt(lengthSquared) : fallback;
-}
-
-/// The damageable on the collider's object or a parent, when it takes arrow damage.
-IArrowDamageable* LiveDamageable(Engine::Collider* collider) {
-    auto* found = collider->gameObject()->GetComponentInParent<IArrowDamageable>();
-    return found && found->CanBeDamagedByArrow() ? found : nullptr;
-}
-
-PIDRagdoll::RagdollController* ControllerOf(Engine::Collider* collider) {
-    return collider ? collider->gameObject()->GetComponentInParent<PIDRagdoll::RagdollController>() : nullptr;
-}
-
-bool IsDynamic(const Engine::RigidBody* body) { return body && !body->isKinematic(); }
-
-}  // namespace
 
 void Arrow::OnCollisionEnter(const Engine::Collision& collision) {
     if (isExpired || isStuck || !collision.collider) return;
     Engine::Collider* hitCollider = collision.collider;
-    int colliderLayer = hitCollider->gameObject()->layer();
-    int objectLayer = collision.gameObject ? collision.gameObject->layer() : colliderLayer;
+    Engine::GameObject* struckObject = collision.gameObject ? collision.gameObject : hitCollider->gameObject();
+    const ArrowHit hit = ClassifyHit(hitCollider, struckObject->layer());
+    const bool reflected = reflector && reflector->HasReflected();
 
-    if (auto* debris = hitCollider->gameObject()->GetComponentInParent<VoxelDebris>();
-        debris && debris->GetComponent<VoxelReflect>() && reflector) {
-        glm::vec3 impactVelocity = rb ? rb->velocity() : glm::vec3(0.0f);
-        if (reflector->HasReflected()) return;
-        reflector->ReflectCore(collision, rb.get(), velocityBeforeStep);
-        CancelReflectRecoil(collision, impactVelocity);
-        ApplyPostReflect(collision);
-        return;
-    }
-
-    if (IArrowDamageable* dmgable = LiveDamageable(hitCollider)) {
-        HitDamageable(dmgable, hitCollider, &collision, true);
-        return;
-    }
-
-    if (InMask(destroyOnHitLayerMask, colliderLayer)) {
+    // The order decides what wins when a collider matches several tests.
+    if (hit.ReflectiveDebris() && reflector) {
+        if (!reflected) ReflectFromContact(collision);
+    } else if (hit.damageable) {
+        HitDamageable(hit.damageable, hitCollider, &collision, true);
+    } else if (hit.destroysArrow) {
         DestroyArrow();
-        return;
-    }
-
-    if (InMask(groundLayerMask, objectLayer)) {
-        // A ground hit leaves the arrow lying where it landed; it does not stick.
-        isExpired = true;
-        StopTrail();
-        Expire(OnGroundHit);
-        return;
-    }
-
-    glm::vec3 impactVelocity = rb ? rb->velocity() : glm::vec3(0.0f);
-    if (reflector && reflector->TryReflect(collision, rb.get(), velocityBeforeStep)) {
-        CancelReflectRecoil(collision, impactVelocity);
-        ApplyPostReflect(collision);
-        return;
-    }
-
-    if (reflector && reflector->HasReflected() && reflector->IsReflectLayer(colliderLayer)) {
+    } else if (hit.ground) {
+        EndOnGround();
+    } else if (hit.reflectLayer && !reflected) {
+        ReflectFromContact(collision);
+    } else if (hit.reflectLayer) {
         // Already bounced once this shot: fly on through as if the contact had not happened.
         if (rb) rb->SetVelocity(velocityBeforeStep);
         SetCollidersEnabled(false);
+    } else {
+        isTipHit = IsTipContact(collision);
+        if (reflected || !hit.stickLayer)
+            ImpactObstacle(collision);
+        else
+            StickFromContact(collision);
+    }
+}
+
+void Arrow::OnTriggerEnter(Engine::Collider* other) {
+    if (isExpired || isStuck || enemyTriggerDetection || !penetrator || !other) return;
+    // Only solid colliders entering the arrow's own trigger matter; other trigger volumes the
+    // arrow flies through are no targets.
+    if (other->isTrigger()) return;
+    if (!penetrator->IsActive() || !penetrator->HasCollidedOnce()) return;
+    const ArrowHit hit = ClassifyHit(other, other->gameObject()->layer());
+
+    if (hit.damageable && damageBudget > 0) {
+        HitDamageable(hit.damageable, other, nullptr, false);
         return;
     }
+    Stick(other, other->attachedRigidbody(), other->ClosestPoint(TipPoint()), -FlightDirection());
+    if (isStuck && hit.debris) transform()->SetParent(hit.debris->DebrisTransform(), true);
+}
 
-    isTipHit = false;
+void Arrow::ReflectFromContact(const Engine::Collision& collision) {
+    glm::vec3 impactVelocity = rb ? rb->velocity() : glm::vec3(0.0f);
+    reflector->ReflectCore(collision, rb.get(), velocityBeforeStep);
+    CancelReflectRecoil(collision, impactVelocity);
+    ApplyPostReflect(collision);
+}
+
+void Arrow::EndOnGround() {
+    // A ground hit leaves the arrow lying where it landed; it does not stick.
+    isExpired = true;
+    StopTrail();
+    Expire(OnGroundHit);
+}
+
+bool Arrow::IsTipContact(const Engine::Collision& collision) const {
     if (tipCol)
         for (const Engine::ContactPoint& p : collision.contacts())
-            if (p.thisCollider == tipCol.get()) isTipHit = true;
-    if (!isTipHit) isTipHit = TipTouches(hitCollider);
-
-    bool stickTarget = !(reflector && reflector->HasReflected()) && InMask(hitLayerMask, objectLayer);
-    if (!stickTarget) {
-        if (!obstacleImpact) return;
-        glm::vec3 surfacePoint(0.0f);
-        if (!obstacleImpact->TryImpact(collision, TipPoint(), surfacePoint)) return;
-        if (obstacleImpact->DestroyArrowOnImpact()) {
-            DestroyArrow();
-            return;
-        }
-        PlaceTipOn(surfacePoint);
-        return;
-    }
-
-    glm::vec3 point = collision.contactCount() > 0 ? collision.GetContact(0).point : TipPoint();
-    glm::vec3 normal = collision.contactCount() > 0 ? collision.GetContact(0).normal : -FlightDirection();
-    glm::vec3 probePoint, probeNormal;
-    if (TryRaycastSurface(hitCollider, probePoint, probeNormal)) {
-        point = probePoint;
-        normal = probeNormal;
-    }
-
-    if (isTipHit && tipDetector)
-        tipDetector->NotifyHit(hitCollider, point, glm::length(velocityBeforeStep), SafeNormalize(velocityBeforeStep),
-                               hitCollider->attachedRigidbody(), isChargedShot);
-    NotifyEyePupilOrbit(collision.transform());
-    if (isTipHit) ApplyGrazingCompensation(collision);
-    Stick(hitCollider, collision.rigidbody, point, normal);
+            if (p.thisCollider == tipCol.get()) return true;
+    return TipTouches(collision.collider);
 }
 
 bool Arrow::TipTouches(Engine::Collider* other) const {
@@ -150,22 +98,14 @@ bool Arrow::TipTouches(Engine::Collider* other) const {
     return glm::distance(other->ClosestPoint(tip), tip) <= reach;
 }
 
-void Arrow::OnTriggerEnter(Engine::Collider* other) {
-    if (isExpired || isStuck || enemyTriggerDetection || !penetrator || !other) return;
-    // Only solid colliders entering the arrow's own trigger matter; other trigger volumes the
-    // arrow flies through are no targets.
-    if (other->isTrigger()) return;
-    if (!penetrator->IsActive() || !penetrator->HasCollidedOnce()) return;
-
-    if (IArrowDamageable* dmgable = LiveDamageable(other); dmgable && damageBudget > 0) {
-        HitDamageable(dmgable, other, nullptr, false);
-        return;
-    }
-    glm::vec3 point = other->ClosestPoint(TipPoint());
-    Stick(other, other->attachedRigidbody(), point, -FlightDirection());
-    if (isStuck)
-        if (auto* debris = other->gameObject()->GetComponentInParent<VoxelDebris>())
-            transform()->SetParent(debris->transform(), true);
+void Arrow::ImpactObstacle(const Engine::Collision& collision) {
+    // Without the companion, or when it declines, the engine's bounce stands.
+    glm::vec3 surfacePoint(0.0f);
+    if (!obstacleImpact || !obstacleImpact->TryImpact(collision, TipPoint(), surfacePoint)) return;
+    if (obstacleImpact->DestroyArrowOnImpact())
+        DestroyArrow();
+    else
+        PlaceTipOn(surfacePoint);
 }
 
 void Arrow::HitDamageable(IArrowDamageable* dmgable, Engine::Collider* hitCollider,
@@ -234,130 +174,6 @@ void Arrow::StartPiercing() {
         rb->SetAngularVelocity(glm::vec3(0.0f));
     }
     if (glm::dot(velocityBeforeStep, velocityBeforeStep) > 0.0001f) transform()->SetForward(velocityBeforeStep);
-}
-
-void Arrow::Stick(Engine::Collider* hitCollider, Engine::RigidBody* /*hitBody*/, const glm::vec3& contactPoint,
-                  const glm::vec3& contactNormal) {
-    glm::vec3 velocity = rb ? rb->velocity() : glm::vec3(0.0f);
-    lastImpactVelocity = velocity != glm::vec3(0.0f) ? velocity : transform()->forward();
-
-    if (arrowAudio) arrowAudio->NotifyStick(contactPoint, hitCollider);
-    if (chargeEmission) chargeEmission->StopChargeFx();
-
-    if (tipDetector) {
-        glm::vec3 d = DirectionOr(lastImpactVelocity, transform()->forward());
-        if (glm::dot(contactNormal, contactNormal) > 0.0001f) {
-            glm::vec3 n = glm::normalize(contactNormal);
-            // A glancing hit would slide the tip along the surface: push it straight in instead.
-            if (std::abs(glm::dot(-d, n)) < 0.3f) d = -n;
-        }
-        glm::vec3 position = transform()->position();
-        transform()->SetPosition(contactPoint - (TipPoint() - position) + d * pierceDepth);
-    }
-
-    isStuck = true;
-    if (rb) {
-        rb->SetVelocity(glm::vec3(0.0f));
-        rb->SetAngularVelocity(glm::vec3(0.0f));
-        rb->SetCollisionDetectionMode(Engine::CollisionDetectionMode::Discrete);
-        rb->SetIsKinematic(true);
-    }
-    SetCollidersEnabled(false);
-
-    if (hitCollider) transform()->SetParent(hitCollider->transform(), true);
-    StopTrail();
-    if (OnHit) OnHit(this);
-}
-
-bool Arrow::TryRaycastSurface(Engine::Collider* target, glm::vec3& point, glm::vec3& normal) const {
-    point = glm::vec3(0.0f);
-    normal = glm::vec3(0.0f);
-    if (!target) return false;
-    glm::vec3 dir = FlightDirection();
-    Engine::Ray ray{transform()->position() - dir * 0.5f, dir};
-    Engine::RaycastHit hit;
-    if (!target->Raycast(ray, hit, 2.0f)) return false;
-    point = hit.point;
-    normal = hit.normal;
-    return true;
-}
-
-void Arrow::ApplyGrazingCompensation(const Engine::Collision& collision) {
-    if (grazingImpulseThreshold <= 0.0f || !IsDynamic(collision.rigidbody) || collision.contactCount() == 0) return;
-    float impulse = glm::length(collision.impulse);
-    if (impulse >= grazingImpulseThreshold) return;
-    glm::vec3 dir = DirectionOr(rb ? rb->velocity() : glm::vec3(0.0f), transform()->forward());
-    collision.rigidbody->AddForceAtPosition(dir * (grazingImpulseThreshold - impulse), collision.GetContact(0).point,
-                                            Engine::ForceMode::Impulse);
-}
-
-void Arrow::ApplyVoxelBodyReaction(const Engine::Collision& collision, const glm::vec3& arrowVelAtImpact,
-                                   float reactionMultiplier) {
-    glm::vec3 contactPoint = collision.contactCount() > 0 ? collision.GetContact(0).point : TipPoint();
-    if (IsDynamic(collision.rigidbody) && rb)
-        // Takes back the push the solver's contact response gave the struck body.
-        collision.rigidbody->AddForceAtPosition(rb->mass() * (arrowVelAtImpact - velocityBeforeStep), contactPoint,
-                                                Engine::ForceMode::Impulse);
-    PIDRagdoll::RagdollController* controller = ControllerOf(collision.collider);
-    if (!controller) return;
-    glm::vec3 dir = SafeNormalize(velocityBeforeStep);
-    controller->ApplyStagger(glm::length(arrowVelAtImpact) * reactionMultiplier);
-    controller->ApplyImpactForce(collision.rigidbody, contactPoint, dir,
-                                 glm::length(velocityBeforeStep) * reactionMultiplier, isChargedShot);
-    controller->ApplyLimbRecoil(dir);
-}
-
-void Arrow::ApplyVoxelBodyReactionAt(Engine::Collider* hitCollider, const glm::vec3& point, float reactionMultiplier) {
-    PIDRagdoll::RagdollController* controller = ControllerOf(hitCollider);
-    if (!controller) return;
-    float speed = glm::length(velocityBeforeStep);
-    glm::vec3 dir = FlightDirection();
-    controller->ApplyStagger(speed * reactionMultiplier);
-    controller->ApplyImpactForce(hitCollider->attachedRigidbody(), point, dir, speed * reactionMultiplier,
-                                 isChargedShot);
-    controller->ApplyLimbRecoil(dir);
-}
-
-void Arrow::NotifyEyePupilOrbit(Engine::Transform* hitTransform) {
-    if (!hitTransform) return;
-    Engine::GameObject* hit = hitTransform->gameObject();
-    EyePupilOrbit* eye = nullptr;
-    if (auto* part = hit->GetComponentInParent<BodyPartHp>())
-        eye = part->GetEyePupilOrbit();
-    else
-        eye = hit->GetComponentInParent<EyePupilOrbit>();
-    if (eye) eye->TriggerSpin();
-}
-
-void Arrow::CancelReflectRecoil(const Engine::Collision& collision, const glm::vec3& arrowVelAtImpact) {
-    if (!cancelReflectRecoil || !IsDynamic(collision.rigidbody) || !rb) return;
-    glm::vec3 contactPoint = collision.contactCount() > 0 ? collision.GetContact(0).point : TipPoint();
-    collision.rigidbody->AddForceAtPosition(rb->mass() * (arrowVelAtImpact - velocityBeforeStep), contactPoint,
-                                            Engine::ForceMode::Impulse);
-}
-
-void Arrow::ApplyPostReflect(const Engine::Collision& collision) {
-    if (collision.contactCount() == 0) {
-        ApplyPostReflect(transform()->position(), glm::vec3(0.0f));
-        return;
-    }
-    const Engine::ContactPoint& first = collision.GetContact(0);
-    ApplyPostReflect(first.point, first.normal);
-}
-
-void Arrow::ApplyPostReflect(const glm::vec3& point, const glm::vec3& normal) {
-    transform()->SetPosition(point + normal * 1.5f);
-    SetCollidersEnabled(false);
-    if (rb) rb->SetCollisionDetectionMode(Engine::CollisionDetectionMode::Discrete);
-}
-
-void Arrow::PlaceTipOn(const glm::vec3& surfacePoint) {
-    glm::vec3 position = transform()->position();
-    transform()->SetPosition(tipDetector ? surfacePoint - (TipPoint() - position) : surfacePoint);
-    if (rb) {
-        rb->SetVelocity(glm::vec3(0.0f));
-        rb->SetAngularVelocity(glm::vec3(0.0f));
-    }
 }
 
 }  // namespace Game

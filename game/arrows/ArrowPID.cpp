@@ -4,7 +4,7 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/MeshRenderer.h"
-#include "game/ragdoll/BodyPartHp.h"
+#include "game/arrows/ArrowTargets.h"
 
 namespace Game {
 
@@ -14,7 +14,7 @@ void ArrowPID::Stick(Engine::Collider* hitCollider, Engine::RigidBody* hitBody, 
                      const glm::vec3& contactNormal) {
     Arrow::Stick(hitCollider, hitBody, contactPoint, contactNormal);
     if (!hitCollider) return;
-    auto* part = hitCollider->gameObject()->GetComponentInParent<BodyPartHp>();
+    auto* part = hitCollider->gameObject()->GetComponentInParent<IArrowBodyPart>();
     if (Engine::RendererComponent* mesh = part ? part->ChildRenderer() : nullptr)
         transform()->SetParent(mesh->transform(), true);
 }

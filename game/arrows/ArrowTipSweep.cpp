@@ -1,6 +1,7 @@
 // The tip sweep: every physics step a small sphere follows the path the tip travelled since the
 // previous step, and what it touched is resolved nearest first, so an arrow can pass several
-// targets within one step.
+// targets within one step. Each hit is a table of outcomes over `ClassifyHit`, in the sweep's
+// own order; the contact handler (ArrowContacts.cpp) has its own.
 
 #include <span>
 
@@ -10,19 +11,14 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 #include "game/arrows/Arrow.h"
+#include "game/arrows/ArrowHit.h"
 #include "game/arrows/ArrowReflector.h"
-#include "game/arrows/IArrowDamageable.h"
+#include "game/arrows/ArrowTargets.h"
 #include "game/arrows/TipDetector.h"
-#include "game/hazards/CannonBullet.h"
-#include "game/voxels/DurableObstacleVoxel.h"
-#include "game/voxels/VoxelDebris.h"
-#include "game/voxels/VoxelReflect.h"
 
 namespace Game {
 
 namespace {
-
-bool InMask(Engine::LayerMaskBits mask, int layer) { return (mask & (1 << layer)) != 0; }
 
 /// Nearest first; hits at equal distance keep the order the engine reported them in.
 void SortByDistanceStable(std::span<Engine::RaycastHit> hits) {
@@ -57,8 +53,8 @@ void Arrow::PenetrationSweep() {
         if (!hit.collider || hit.collider->attachedRigidbody() == rb.get()) continue;
         if (!enemyTriggerDetection) {
             // A pierced arrow of the solid mode: the sweep only carries on the damage.
-            auto* dmgable = hit.collider->gameObject()->GetComponentInParent<IArrowDamageable>();
-            if (dmgable && dmgable->CanBeDamagedByArrow()) HitDamageable(dmgable, hit.collider, nullptr, false);
+            const ArrowHit struck = ClassifyHit(hit.collider, hit.collider->gameObject()->layer());
+            if (struck.damageable) HitDamageable(struck.damageable, hit.collider, nullptr, false);
         } else if (!ProcessSweepHit(hit)) {
             return;
         }
@@ -69,46 +65,31 @@ void Arrow::PenetrationSweep() {
 
 bool Arrow::ProcessSweepHit(const Engine::RaycastHit& sweepHit) {
     Engine::Collider* hitCollider = sweepHit.collider;
-    Engine::GameObject* hitObject = hitCollider->gameObject();
-    int layer = hitObject->layer();
+    const ArrowHit hit = ClassifyHit(hitCollider, hitCollider->gameObject()->layer());
+    const bool reflected = reflector && reflector->HasReflected();
 
     // The order decides what wins when a collider matches several tests.
-    if (InMask(groundLayerMask, layer)) return true;
-
-    auto* debris = hitObject->GetComponentInParent<VoxelDebris>();
-    if (debris && debris->IsBroken()) return true;  // the ghost of broken debris is transparent
-    if (debris && debris->GetComponent<VoxelReflect>() && reflector) return ReflectFromSweep(sweepHit);
-
-    if (auto* dmgable = hitObject->GetComponentInParent<IArrowDamageable>(); dmgable && dmgable->CanBeDamagedByArrow()) {
-        HitDamageable(dmgable, hitCollider, nullptr, false);
+    if (hit.ground) return true;
+    if (hit.BrokenDebris()) return true;  // the ghost of broken debris is transparent
+    if (hit.ReflectiveDebris() && reflector) return ReflectFromSweep(sweepHit);
+    if (hit.damageable) {
+        HitDamageable(hit.damageable, hitCollider, nullptr, false);
         return true;
     }
-
-    if (InMask(destroyOnHitLayerMask, layer)) {
-        if (auto* bullet = hitObject->GetComponentInParent<CannonBullet>()) bullet->NotifyArrowHit(sweepHit.point);
+    if (hit.destroysArrow) {
+        if (hit.shootable) hit.shootable->NotifyArrowHit(sweepHit.point);
         DestroyArrow();
         return false;
     }
-
-    bool reflected = reflector && reflector->HasReflected();
-    if (reflector && reflector->IsReflectLayer(layer)) {
-        if (!reflected) return ReflectFromSweep(sweepHit);
+    if (hit.reflectLayer && !reflected) return ReflectFromSweep(sweepHit);
+    if (hit.reflectLayer) {
         // A second reflective surface after the bounce: the arrow flies on touching nothing.
         penetrationSweepActive = false;
         SetCollidersEnabled(false);
         return false;
     }
-    if (reflected || !InMask(hitLayerMask, layer)) return true;
-
-    glm::vec3 dir = FlightDirection();
-    if (auto* voxel = hitObject->GetComponentInParent<DurableObstacleVoxel>())
-        voxel->NotifyArrowHitChunk(damageSourceId, sweepHit.point, dir);
-    Engine::RigidBody* hitBody = hitCollider->attachedRigidbody();
-    if (tipDetector)
-        tipDetector->NotifyHit(hitCollider, sweepHit.point, glm::length(velocityBeforeStep), dir, hitBody,
-                               isChargedShot);
-    NotifyEyePupilOrbit(hitCollider->transform());
-    Stick(hitCollider, hitBody, sweepHit.point, sweepHit.normal);
+    if (reflected || !hit.stickLayer) return true;
+    StickFromSweep(hit, sweepHit);
     return false;
 }
 
@@ -118,6 +99,17 @@ bool Arrow::ReflectFromSweep(const Engine::RaycastHit& sweepHit) {
     penetrationSweepActive = false;
     ApplyPostReflect(sweepHit.point, sweepHit.normal);
     return false;
+}
+
+void Arrow::StickFromSweep(const ArrowHit& hit, const Engine::RaycastHit& sweepHit) {
+    glm::vec3 dir = FlightDirection();
+    if (hit.chunkVoxel) hit.chunkVoxel->NotifyArrowHitChunk(damageSourceId, sweepHit.point, dir);
+    Engine::RigidBody* hitBody = hit.collider->attachedRigidbody();
+    if (tipDetector)
+        tipDetector->NotifyHit(hit.collider, sweepHit.point, glm::length(velocityBeforeStep), dir, hitBody,
+                               isChargedShot);
+    NotifyEyePupilOrbit(hit.collider->transform());
+    Stick(hit.collider, hitBody, sweepHit.point, sweepHit.normal);
 }
 
 }  // namespace Game

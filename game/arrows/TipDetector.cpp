@@ -3,7 +3,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
-#include "game/ragdoll/BodyPartHp.h"
+#include "game/arrows/ArrowTargets.h"
 
 namespace Game {
 
@@ -12,7 +12,7 @@ ENGINE_COMPONENT(TipDetector);
 void TipDetector::NotifyHit(Engine::Collider* hitCollider, const glm::vec3& contactPoint, float impactSpeed,
                             const glm::vec3& impactDir, Engine::RigidBody* hitRb, bool isChargedShot) {
     if (!hitCollider) return;
-    if (auto* part = hitCollider->gameObject()->GetComponentInParent<BodyPartHp>())
+    if (auto* part = hitCollider->gameObject()->GetComponentInParent<IArrowBodyPart>())
         part->ReceiveHit(contactPoint, impactSpeed, impactDir, hitRb, isChargedShot);
 }
 

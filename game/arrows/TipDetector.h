@@ -14,13 +14,13 @@ class RigidBody;
 namespace Game {
 
 /// The arrow's tip object. Its position is the arrow's tip point and its collider the tip
-/// collider; it hands body-part hits on to the struck `BodyPartHp`.
+/// collider; it hands body-part hits on to the struck body part.
 class TipDetector final : public Engine::Component {
 public:
     /// Told of every collider that enters the tip's trigger or touches the tip; unset in this game.
     std::function<void(Engine::Collider*)> OnTipHit;
 
-    /// A hit on `hitCollider`: the `BodyPartHp` on its object or a parent, when there is one,
+    /// A hit on `hitCollider`: the body part on its object or a parent, when there is one,
     /// receives it.
     void NotifyHit(Engine::Collider* hitCollider, const glm::vec3& contactPoint, float impactSpeed,
                    const glm::vec3& impactDir, Engine::RigidBody* hitRb, bool isChargedShot);

@@ -11,6 +11,7 @@
 #include "engine/render/MaterialPropertyBlock.h"
 #include "engine/tween/Ease.h"
 #include "engine/tween/Sequence.h"
+#include "game/arrows/ArrowTargets.h"
 
 namespace Engine {
 class AudioClip;
@@ -26,7 +27,7 @@ namespace Game {
 /// cannon and flies a quadratic Bézier arc to where its target stood at launch. Solid contacts
 /// and the player's trigger volume (by layer), an arrow, or its cannon's explosion destroy it on
 /// the way with an effect and a sound; arriving shakes the camera.
-class CannonBullet final : public Engine::Component {
+class CannonBullet final : public Engine::Component, public IArrowShootable {
 public:
     // Settings (serialised; defaults are the values a new component starts with)
     std::shared_ptr<const Engine::AudioClip> launchSfx;                  ///< played when the bullet leaves
@@ -70,7 +71,7 @@ public:
                 Engine::Ease moveEase);
 
     /// An arrow shot the bullet down at `contactPoint`.
-    void NotifyArrowHit(const glm::vec3& contactPoint);
+    void NotifyArrowHit(const glm::vec3& contactPoint) override;
     void DestroyWithCollisionFx();
 
     /// The running launch sequence (inactive before `Launch` and once the bullet has ended).

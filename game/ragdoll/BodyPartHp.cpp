@@ -36,6 +36,8 @@ void BodyPartHp::Awake() {
     }
 }
 
+IArrowEye* BodyPartHp::StruckEye() const { return GetEyePupilOrbit(); }
+
 PIDRagdoll::RagdollController* BodyPartHp::FindController() const {
     return gameObject()->GetComponentInParent<PIDRagdoll::RagdollController>(true);
 }
@@ -45,11 +47,8 @@ void BodyPartHp::ReceiveHit(const glm::vec3& contactPoint, float impactSpeed, co
     if (!enabled() || disconnected) return;
     --currentHp;
 
-    if (PIDRagdoll::RagdollController* controller = FindController()) {
-        controller->ApplyStagger(impactSpeed);
-        controller->ApplyImpactForce(hitRb, contactPoint, impactDir, impactSpeed, isChargedShot);
-        controller->ApplyLimbRecoil(impactDir);
-    }
+    if (PIDRagdoll::RagdollController* controller = FindController())
+        controller->ReactToHit(impactSpeed, hitRb, contactPoint, impactDir, impactSpeed, isChargedShot);
     if (currentHp <= 0) Disconnect();
     Struck.Invoke(this, contactPoint);
 }

@@ -7,6 +7,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/render/MaterialPropertyBlock.h"
+#include "game/arrows/ArrowTargets.h"
 
 namespace Engine {
 class RendererComponent;
@@ -21,7 +22,7 @@ class EyelidMeshGenerator;
 /// direction in the renderer's local frame) and "_PupilRadius", and its eyelids' openings. At
 /// rest the pupils look along `baseDirection` (or at `lookAtTarget`); a hit (`TriggerSpin`) makes
 /// them circle and dilate while the eyelids snap open and close again.
-class EyePupilOrbit final : public Engine::Component {
+class EyePupilOrbit final : public Engine::Component, public IArrowEye {
 public:
     /// Candidate peak openings of one hit reaction, one per eyelid.
     struct AttackOpeningSet {
@@ -53,7 +54,7 @@ public:
     EyePupilOrbit();
 
     /// Hit reaction: starts a spin unless one runs, and (re)starts the eyelid pulse.
-    void TriggerSpin();
+    void TriggerSpin() override;
     /// Eyelid pulse to one peak for every eyelid; nothing when `duration` <= 0.
     void TriggerEyelidPulse(float peakAngle, float duration, float holdDuration);
     /// Eyelid pulse with a peak per eyelid (eyelids past the end use the first; none gives 0).

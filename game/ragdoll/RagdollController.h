@@ -13,6 +13,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/physics/RigidBody.h"
+#include "game/arrows/ArrowTargets.h"
 #include "game/ragdoll/IRagdollWalker.h"
 #include "game/ragdoll/JointPresenceCache.h"
 #include "game/ragdoll/NonFiniteGuard.h"
@@ -50,7 +51,7 @@ private:
 /// control after hits, a leg brace, fall detection, release of single bones and a collapse.
 ///
 /// Ticked by its owner: `ManualStart` once, `ManualFixedUpdate` every physics step.
-class RagdollController final : public Engine::Component {
+class RagdollController final : public Engine::Component, public Game::IArrowHitReactor {
 public:
     // Settings (serialised)
     std::shared_ptr<const RagdollControllerSettings> settings;   ///< required
@@ -103,6 +104,9 @@ public:
                           float impactSpeed, bool isChargedShot);
     /// By chance, flings both upper arms back along the hit direction, bent upwards.
     void ApplyLimbRecoil(const glm::vec3& impactDir);
+    /// The three above for one hit: stagger by `staggerSpeed`, push, recoil along `impactDir`.
+    void ReactToHit(float staggerSpeed, Engine::RigidBody* hitRb, const glm::vec3& contactPoint,
+                    const glm::vec3& impactDir, float impactSpeed, bool isChargedShot) override;
     ImpactForceEvent OnImpactForceApplied;
 
     /// Stops driving whichever of the eight bones lives on `go`.

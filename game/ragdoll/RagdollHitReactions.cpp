@@ -67,6 +67,13 @@ void RagdollController::ApplyLimbRecoil(const glm::vec3& impactDir) {
     ApplyArmRecoil(upperArmR.get(), direction, *s);
 }
 
+void RagdollController::ReactToHit(float staggerSpeed, RigidBody* hitRb, const glm::vec3& contactPoint,
+                                   const glm::vec3& impactDir, float impactSpeed, bool isChargedShot) {
+    ApplyStagger(staggerSpeed);
+    ApplyImpactForce(hitRb, contactPoint, impactDir, impactSpeed, isChargedShot);
+    ApplyLimbRecoil(impactDir);
+}
+
 void RagdollController::ApplyArmRecoil(RigidBody* arm, const glm::vec3& direction, const LimbRecoilSettings& s) {
     if (!arm || arm->isKinematic()) return;
     float speed = s.velocity * (1.0f + Engine::Random::Range(-s.variance, s.variance));

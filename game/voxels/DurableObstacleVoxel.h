@@ -8,6 +8,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/physics/PhysicsTypes.h"
+#include "game/arrows/ArrowTargets.h"
 #include "game/arrows/IArrowDamageable.h"
 #include "game/voxels/IChunkVoxel.h"
 #include "game/voxels/VoxelDebrisBurst.h"
@@ -23,7 +24,10 @@ class ObstacleVoxelChunk;
 
 /// A voxel of an obstacle that takes several points of arrow damage, or, inside a chunk, only
 /// counts distinct hitters for the chunk. Shows a crack on the struck face while it survives.
-class DurableObstacleVoxel final : public Engine::Component, public IArrowDamageable, public IChunkVoxel {
+class DurableObstacleVoxel final : public Engine::Component,
+                                   public IArrowDamageable,
+                                   public IArrowChunkVoxel,
+                                   public IChunkVoxel {
 public:
     /// The shader property the texture variation writes ("_BaseMap_ST").
     static int BaseMapStId();
@@ -51,8 +55,9 @@ public:
     int ApplyArrowDamage(int sourceId, int damage, const glm::vec3& hitPoint, const glm::vec3& hitDir,
                          Engine::Transform* levelRoot, bool& destroyed) override;
 
+    // IArrowChunkVoxel
     /// An arrow stuck into this chunk voxel: counts the shot for the chunk once and cracks the face.
-    void NotifyArrowHitChunk(int sourceId, const glm::vec3& hitPoint, const glm::vec3& hitDir);
+    void NotifyArrowHitChunk(int sourceId, const glm::vec3& hitPoint, const glm::vec3& hitDir) override;
 
     // IChunkVoxel
     bool IsDestroyed() const override { return destroyed; }

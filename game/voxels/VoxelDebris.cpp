@@ -10,6 +10,7 @@
 #include "game/ragdoll/RagdollHealth.h"
 #include "game/voxels/VoxelCrackDecal.h"
 #include "game/voxels/VoxelPart.h"
+#include "game/voxels/VoxelReflect.h"
 #include "game/voxels/VoxelPartCollapseTrigger.h"
 
 namespace Game {
@@ -47,6 +48,8 @@ void VoxelDebris::OnCollisionEnter(const Engine::Collision& collision) {
     if ((collisionLayerMask & (1 << collision.gameObject->layer())) == 0) return;
     Break(nullptr);
 }
+
+bool VoxelDebris::ReflectsArrows() const { return GetComponent<VoxelReflect>() != nullptr; }
 
 void VoxelDebris::Break(Engine::Transform* detachParent) {
     if (destroyed) return;

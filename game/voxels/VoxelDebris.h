@@ -7,6 +7,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/physics/PhysicsTypes.h"
+#include "game/arrows/ArrowTargets.h"
 #include "game/arrows/IArrowDamageable.h"
 #include "game/voxels/VoxelDebrisBurst.h"
 
@@ -21,7 +22,7 @@ namespace Game {
 /// contact layers breaks it at once. Breaking counts towards its part's collapse, or, on a core
 /// voxel, collapses the part and kills the enemy. A broken voxel can stay behind as an invisible
 /// collider so the body keeps its shape and mass.
-class VoxelDebris final : public Engine::Component, public IArrowDamageable {
+class VoxelDebris final : public Engine::Component, public IArrowDamageable, public IArrowDebris {
 public:
     // Settings
     int hp = 1;                      ///< hit points left; 0 breaks it
@@ -46,10 +47,15 @@ public:
     int ApplyArrowDamage(int sourceId, int damage, const glm::vec3& hitPoint, const glm::vec3& hitDir,
                          Engine::Transform* levelRoot, bool& destroyed) override;
 
+    // IArrowDebris
+    bool IsBroken() const override { return destroyed; }
+    /// True while its object carries a `VoxelReflect`.
+    bool ReflectsArrows() const override;
+    Engine::Transform* DebrisTransform() const override { return transform(); }
+
     /// Breaks once; loosened pieces go under `detachParent` (none: the scene root).
     void Break(Engine::Transform* detachParent);
     void SetGhostOnBreak(bool on) { ghostOnBreak = on; }
-    bool IsBroken() const { return destroyed; }
     int InitialHp() const { return initialHp; }
 
     void OnCollisionEnter(const Engine::Collision& collision) override;

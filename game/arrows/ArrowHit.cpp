@@ -1,0 +1,41 @@
+// Looks up once what a struck collider is to the arrow; the handlers decide in their own order.
+
+#include "game/arrows/ArrowHit.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/physics/Collider.h"
+#include "game/arrows/Arrow.h"
+#include "game/arrows/ArrowReflector.h"
+#include "game/arrows/ArrowTargets.h"
+#include "game/arrows/IArrowDamageable.h"
+
+namespace Game {
+
+namespace {
+
+bool InMask(Engine::LayerMaskBits mask, int layer) { return (mask & (1 << layer)) != 0; }
+
+}  // namespace
+
+bool ArrowHit::BrokenDebris() const { return debris && debris->IsBroken(); }
+
+bool ArrowHit::ReflectiveDebris() const { return debris && debris->ReflectsArrows(); }
+
+ArrowHit Arrow::ClassifyHit(Engine::Collider* collider, int objectLayer) const {
+    Engine::GameObject* own = collider->gameObject();
+    int colliderLayer = own->layer();
+    ArrowHit hit;
+    hit.collider = collider;
+    hit.debris = own->GetComponentInParent<IArrowDebris>();
+    if (auto* damageable = own->GetComponentInParent<IArrowDamageable>(); damageable && damageable->CanBeDamagedByArrow())
+        hit.damageable = damageable;
+    hit.chunkVoxel = own->GetComponentInParent<IArrowChunkVoxel>();
+    hit.shootable = own->GetComponentInParent<IArrowShootable>();
+    hit.ground = InMask(groundLayerMask, objectLayer);
+    hit.stickLayer = InMask(hitLayerMask, objectLayer);
+    hit.destroysArrow = InMask(destroyOnHitLayerMask, colliderLayer);
+    hit.reflectLayer = reflector && reflector->IsReflectLayer(colliderLayer);
+    return hit;
+}
+
+}  // namespace Game
