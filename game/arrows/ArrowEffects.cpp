@@ -3,7 +3,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Math.h"
 #include "engine/core/Random.h"
-#include "game/hazards/HazardEffects.h"
+#include "engine/render/OneShotEffects.h"
 
 namespace Game {
 
@@ -24,7 +24,7 @@ bool ArrowEffects::PlayRandomClipAt(const std::vector<std::shared_ptr<const Engi
 Engine::GameObject* ArrowEffects::SpawnEffectAlong(const std::shared_ptr<const Engine::Template>& effect,
                                                    const glm::vec3& point, const glm::vec3& normal) {
     Engine::GameObject* instance =
-        HazardEffects::SpawnEffect(effect, point, nullptr, kEffectLifetimeWithoutParticles);
+        Engine::OneShotEffects::SpawnEffect(effect, point, nullptr, kEffectLifetimeWithoutParticles);
     if (instance && glm::dot(normal, normal) > 0.0001f)
         instance->transform()->SetRotation(Engine::Math::LookRotation(glm::normalize(normal)));
     return instance;

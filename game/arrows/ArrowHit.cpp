@@ -27,8 +27,8 @@ ArrowHit Arrow::ClassifyHit(Engine::Collider* collider, int objectLayer) const {
     ArrowHit hit;
     hit.collider = collider;
     hit.debris = own->GetComponentInParent<IArrowDebris>();
-    if (auto* damageable = own->GetComponentInParent<IArrowDamageable>(); damageable && damageable->CanBeDamagedByArrow())
-        hit.damageable = damageable;
+    auto* damageable = own->GetComponentInParent<IArrowDamageable>();
+    if (damageable && damageable->CanBeDamagedByArrow()) hit.damageable = damageable;
     hit.chunkVoxel = own->GetComponentInParent<IArrowChunkVoxel>();
     hit.shootable = own->GetComponentInParent<IArrowShootable>();
     hit.ground = InMask(groundLayerMask, objectLayer);

@@ -9,6 +9,7 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/OneShotEffects.h"
 #include "engine/resources/Fields.h"
 #include "engine/resources/Template.h"
 #include "engine/ui/RectTransform.h"
@@ -16,7 +17,6 @@
 #include "game/bow/PlayerCollision.h"
 #include "game/flow/KillPop.h"
 #include "game/flow/LastKillSlowMotion.h"
-#include "game/hazards/HazardEffects.h"
 #include "game/ragdoll/BodyPartFlash.h"
 #include "game/ragdoll/BodyPartHp.h"
 #include "game/ragdoll/RagdollHealth.h"
@@ -79,7 +79,8 @@ std::vector<KillPop*> HitFeedback::ActivePops() const {
 
 void HitFeedback::OnStruck(BodyPartHp& part, PIDRagdoll::RagdollHealth* health, const glm::vec3& point) {
     FlashPart(part);
-    if (!part.IsAlive()) HazardEffects::SpawnEffect(knockOffEffect, point, nullptr, kBurstLifetimeWithoutParticles);
+    if (!part.IsAlive())
+        Engine::OneShotEffects::SpawnEffect(knockOffEffect, point, nullptr, kBurstLifetimeWithoutParticles);
     Request(Buzz::Weak);
     if (!health) return;
     const double now = Engine::Time::unscaledTime();

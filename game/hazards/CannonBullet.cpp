@@ -7,11 +7,11 @@
 #include "engine/physics/Collision.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/OneShotEffects.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/resources/Fields.h"
 #include "engine/resources/Template.h"
 #include "engine/tween/Tweens.h"
-#include "game/hazards/HazardEffects.h"
 
 namespace Game {
 
@@ -93,7 +93,7 @@ void CannonBullet::Depart(Engine::Transform* reparentTarget) {
         trailEffect->SetEnabled(true);
         trailEffect->Play();
     }
-    HazardEffects::SpawnEffect(launchEffectTemplate, arcStart, transform()->parent(), launchEffectLifetime);
+    Engine::OneShotEffects::SpawnEffect(launchEffectTemplate, arcStart, transform()->parent(), launchEffectLifetime);
 }
 
 void CannonBullet::Fly(float t) { transform()->SetPosition(Bezier(arcStart, arcControl, destination, t)); }
@@ -137,8 +137,8 @@ void CannonBullet::DestroyWithFx(const glm::vec3& point, const std::shared_ptr<c
                                  float volume, float spatialBlend) {
     if (ended) return;
     ended = true;
-    HazardEffects::SpawnEffect(effect, point, transform()->parent(), effectLifetime);
-    HazardEffects::PlaySoundAt(sfx, point, volume, spatialBlend, "BulletCollisionSfx");
+    Engine::OneShotEffects::SpawnEffect(effect, point, transform()->parent(), effectLifetime);
+    Engine::OneShotEffects::PlaySoundAt(sfx, point, volume, spatialBlend, "BulletCollisionSfx");
     StopSequence();
     DetachTrail();
     Engine::Destroy(gameObject());
@@ -155,7 +155,7 @@ void CannonBullet::DetachTrail() {
     // The trail's particles outlive the bullet: it stops emitting and is removed once they are gone.
     if (trail != gameObject()) trail->transform()->SetParent(transform()->parent(), true);
     trailEffect->Stop(true, Engine::ParticleSystemStopBehavior::StopEmitting);
-    if (trail != gameObject()) Engine::Destroy(trail, HazardEffects::LargestStartLifetime(*trail) + 0.5f);
+    if (trail != gameObject()) Engine::Destroy(trail, Engine::OneShotEffects::LargestStartLifetime(*trail) + 0.5f);
     trailEffect.reset();
 }
 

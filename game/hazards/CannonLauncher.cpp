@@ -6,11 +6,11 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/render/OneShotEffects.h"
 #include "engine/resources/Fields.h"
 #include "engine/resources/Template.h"
 #include "engine/tween/Tweens.h"
 #include "game/hazards/CannonBullet.h"
-#include "game/hazards/HazardEffects.h"
 
 namespace Game {
 
@@ -138,9 +138,10 @@ void CannonLauncher::Explode() {
     if (bulletTemplate) {
         CannonBulletCollisionFx fx = CannonBulletCollisionFx::FromTemplate(*bulletTemplate);
         glm::vec3 at = transform()->position();
-        HazardEffects::SpawnEffect(fx.collisionEffectTemplate, at, levelRoot.get(), fx.collisionEffectLifetime);
-        HazardEffects::PlaySoundAt(fx.collisionSfx, at, fx.collisionVolume, fx.collisionSpatialBlend,
-                                   "CannonExplosionSfx");
+        Engine::OneShotEffects::SpawnEffect(fx.collisionEffectTemplate, at, levelRoot.get(),
+                                            fx.collisionEffectLifetime);
+        Engine::OneShotEffects::PlaySoundAt(fx.collisionSfx, at, fx.collisionVolume, fx.collisionSpatialBlend,
+                                            "CannonExplosionSfx");
     }
     Engine::Destroy(gameObject());
 }

@@ -2,9 +2,9 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/core/ComponentRegistry.h"
+#include "engine/render/OneShotEffects.h"
 #include "engine/resources/Fields.h"
 #include "engine/resources/Template.h"
-#include "game/hazards/HazardEffects.h"
 
 namespace Game {
 
@@ -19,8 +19,8 @@ constexpr float kEffectLifetimeWithoutParticles = 3.0f;
 
 void VoxelPartCollapseTrigger::SpawnVFX(const glm::vec3& position) {
     // Both remove themselves once played out, so no kill leaves an object behind.
-    HazardEffects::SpawnEffect(vfxTemplate, position, nullptr, kEffectLifetimeWithoutParticles);
-    HazardEffects::PlaySoundAt(collapseSfx, position, collapseVolume, collapseSpatialBlend, SoundObjectName);
+    Engine::OneShotEffects::SpawnEffect(vfxTemplate, position, nullptr, kEffectLifetimeWithoutParticles);
+    Engine::OneShotEffects::PlaySoundAt(collapseSfx, position, collapseVolume, collapseSpatialBlend, SoundObjectName);
 }
 
 void VoxelPartCollapseTrigger::Describe(Engine::Fields& f) {
