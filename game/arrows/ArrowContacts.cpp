@@ -28,7 +28,7 @@ namespace Game {
 
 namespace {
 
-bool InMask(Engine::LayerMaskBits mask, int layer) { return (mask & (1 << layer)) != 0; }
+bool InMask(Engine::LayerMask mask, int layer) { return mask.Contains(layer); }
 
 /// Unit vector, or zero for a length of 0.00001 or less.
 glm::vec3 SafeNormalize(const glm::vec3& v) {

@@ -22,7 +22,7 @@ namespace Game {
 
 namespace {
 
-bool InMask(Engine::LayerMaskBits mask, int layer) { return (mask & (1 << layer)) != 0; }
+bool InMask(Engine::LayerMask mask, int layer) { return mask.Contains(layer); }
 
 /// Nearest first; hits at equal distance keep the order the engine reported them in.
 void SortByDistanceStable(std::span<Engine::RaycastHit> hits) {
