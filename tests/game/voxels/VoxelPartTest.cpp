@@ -194,7 +194,7 @@ TEST_F(VoxelBody, DebrisKeepsAColliderThatPassesEnemyBonesAndGoesUnderTheDetachP
         EXPECT_EQ(o->layer(), 18);
         auto* box = o->GetComponent<Engine::BoxCollider>();
         ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->excludeLayers(), 1 << 13);
+        EXPECT_EQ(box->excludeLayers(), Engine::LayerMask::Of(13));
         EXPECT_FALSE(o->GetComponent<Engine::MeshRenderer>()->castsShadows());
     }
 }
