@@ -30,15 +30,6 @@
 namespace Brakefin {
 
 namespace {
-constexpr int kLayerArrow = 7;
-constexpr int kLayerArrowTip = 8;
-constexpr int kLayerReflect = 9;
-constexpr int kLayerEnemy = 13;
-constexpr int kLayerPlayerArea = 14;
-constexpr int kLayerVoxelUnit = 17;
-constexpr int kLayerVoxelDebris = 18;
-constexpr int kLayerCannonBullet = 19;
-constexpr int kLayerPlayer = 20;
 constexpr int kSamplesPerStep = 3;
 constexpr float kYawNudge = 0.6f;  ///< degrees either side of a target's centre also tried
 /// Voxels an arrow is expected to break in a voxel part: it pierces the single-hit ones.
@@ -311,12 +302,12 @@ int ShotPlanner::FirstHit(const Launch& launch, float launchDelay, float& hitTim
 bool ShotPlanner::StopsShot(const Engine::Collider& collider, bool atBullet) {
     // An arrow breaks through a wall of single bricks but is thrown off its line doing so: an
     // enemy behind one is still worth the shot, a bullet needs a clear line. Mirrors send it back.
-    if (collider.gameObject()->layer() != kLayerVoxelUnit) return true;
+    if (collider.gameObject()->layer() != Engine::LayerMask::NameToLayer("VoxelUnit")) return true;
     return atBullet || collider.gameObject()->GetComponent<Game::VoxelReflect>() != nullptr;
 }
 
 bool ShotPlanner::Obstructed(const Launch& launch, float flightTime, bool atBullet) const {
-    const Engine::LayerMaskBits mask = sceneryMask | (1 << kLayerReflect) | (1 << kLayerVoxelUnit);
+    const Engine::LayerMask mask = sceneryMask | Engine::LayerMask::GetMask({"Reflect", "VoxelUnit"});
     std::array<Engine::RaycastHit, 8> hits;
     Game::ArrowFlight::Point arrow = flight.Launch(launch.origin, launch.rotation, launch.Velocity());
     glm::vec3 previousTip = flight.Tip(arrow);
@@ -345,9 +336,8 @@ bool ShotPlanner::Obstructed(const Launch& launch, float flightTime, bool atBull
 void ShotPlanner::Prepare(const Game::Level& level, const Game::BowLauncher& bow, double now) {
     if (Game::Arrow* arrow = bow.NockedArrow()) {
         flight = Game::ArrowFlight::Of(*arrow, Engine::Time::fixedDeltaTime());
-        sceneryMask = arrow->hitLayerMask & ~((1 << kLayerArrow) | (1 << kLayerArrowTip) | (1 << kLayerEnemy) |
-                                              (1 << kLayerPlayerArea) | (1 << kLayerVoxelDebris) |
-                                              (1 << kLayerCannonBullet) | (1 << kLayerPlayer));
+        sceneryMask = arrow->hitLayerMask & ~Engine::LayerMask::GetMask({"Arrow", "ArrowTip", "EnemyRagdollPID", "PlayerArea",
+                                                                          "VoxelDebris", "CannonBullet", "Player"});
     } else {
         flight.stepTime = Engine::Time::fixedDeltaTime();
     }

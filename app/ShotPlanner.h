@@ -101,7 +101,7 @@ private:
     std::vector<Target> targets;
     std::vector<Pending> pending;
     Game::ArrowFlight flight;  ///< of the nocked arrow, as the aim guide shows it
-    Engine::LayerMaskBits sceneryMask = 0;
+    Engine::LayerMask sceneryMask = 0;
 };
 
 }  // namespace Brakefin

@@ -7,6 +7,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/physics/BulletMath.h"
+#include "engine/physics/LayerFields.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/resources/Fields.h"
@@ -45,7 +46,7 @@ void Collider::SetIsTrigger(bool value) {
     if (physics) physics->MarkDirty(this);
 }
 
-void Collider::SetExcludeLayers(LayerMaskBits value) {
+void Collider::SetExcludeLayers(LayerMask value) {
     if (exclude == value) return;
     exclude = value;
     if (physics) physics->MarkDirty(this);

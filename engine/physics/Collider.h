@@ -34,8 +34,8 @@ public:
     bool isTrigger() const { return trigger; }
     void SetIsTrigger(bool value);
     /// Layers this collider never touches, on top of the layer matrix.
-    LayerMaskBits excludeLayers() const { return exclude; }
-    void SetExcludeLayers(LayerMaskBits value);
+    LayerMask excludeLayers() const { return exclude; }
+    void SetExcludeLayers(LayerMask value);
 
     /// The body this collider belongs to; null for a static collider.
     RigidBody* attachedRigidbody() const;
@@ -80,7 +80,7 @@ private:
     friend class RigidBody;
 
     bool trigger = false;
-    LayerMaskBits exclude = 0;
+    LayerMask exclude;
 
     // Run-time state, owned by the PhysicsWorld.
     PhysicsWorld* physics = nullptr;  ///< set while registered

@@ -58,7 +58,7 @@ glm::vec3 FacingNormal(glm::vec3 normal, const glm::vec3& direction) {
 }  // namespace
 
 struct PhysicsWorld::QueryFilter {
-    LayerMaskBits layerMask = kAllLayers;
+    LayerMask layerMask = kAllLayers;
     bool triggers = true;
 };
 
@@ -70,7 +70,7 @@ bool PhysicsWorld::HitsTriggers(QueryTriggerInteraction triggers) const {
 bool PhysicsWorld::PassesQuery(const Collider* collider, const QueryFilter& filter) const {
     if (!collider || collider->physics != this) return false;
     if (collider->trigger && !filter.triggers) return false;
-    return (filter.layerMask & static_cast<LayerMaskBits>(1u << (collider->gameObject()->layer() & 31))) != 0;
+    return filter.layerMask.Contains(collider->gameObject()->layer());
 }
 
 int PhysicsWorld::CastRay(const Ray& ray, float maxDistance, const QueryFilter& filter, std::span<RaycastHit> results) {
@@ -92,7 +92,7 @@ int PhysicsWorld::CastRay(const Ray& ray, float maxDistance, const QueryFilter& 
         bool needsCollision(btBroadphaseProxy* proxy) const override {
             auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
             if (object->getUserIndex() == kBodyTag)
-                return (static_cast<const RigidBody*>(object->getUserPointer())->layerBits & filter.layerMask) != 0;
+                return (static_cast<const RigidBody*>(object->getUserPointer())->layerBits & filter.layerMask.bits()) != 0;
             return world.PassesQuery(static_cast<const Collider*>(object->getUserPointer()), filter);
         }
         btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
@@ -157,7 +157,7 @@ int PhysicsWorld::CastSphere(const glm::vec3& origin, float radius, const glm::v
         bool needsCollision(btBroadphaseProxy* proxy) const override {
             auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
             bool passes = object->getUserIndex() == kBodyTag
-                              ? (static_cast<const RigidBody*>(object->getUserPointer())->layerBits & filter.layerMask) != 0
+                              ? (static_cast<const RigidBody*>(object->getUserPointer())->layerBits & filter.layerMask.bits()) != 0
                               : world.PassesQuery(static_cast<const Collider*>(object->getUserPointer()), filter);
             if (passes && includeStart) {
                 auto* self = const_cast<Collector*>(this);
@@ -210,17 +210,17 @@ int PhysicsWorld::CastSphere(const glm::vec3& origin, float radius, const glm::v
     return collector.count;
 }
 
-bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, LayerMaskBits layerMask,
+bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, LayerMask layerMask,
                            QueryTriggerInteraction triggers) {
     return CastRay(ray, maxDistance, {layerMask, HitsTriggers(triggers)}, std::span<RaycastHit>(&hit, 1)) > 0;
 }
 
 bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, RaycastHit& hit, float maxDistance,
-                           LayerMaskBits layerMask, QueryTriggerInteraction triggers) {
+                           LayerMask layerMask, QueryTriggerInteraction triggers) {
     return Raycast(Ray{origin, direction}, hit, maxDistance, layerMask, triggers);
 }
 
-std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Ray& ray, float maxDistance, LayerMaskBits layerMask,
+std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Ray& ray, float maxDistance, LayerMask layerMask,
                                                  QueryTriggerInteraction triggers) {
     std::vector<RaycastHit> hits(64);
     for (;;) {
@@ -234,18 +234,18 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Ray& ray, float maxDistan
 }
 
 int PhysicsWorld::RaycastNonAlloc(const Ray& ray, std::span<RaycastHit> results, float maxDistance,
-                                  LayerMaskBits layerMask, QueryTriggerInteraction triggers) {
+                                  LayerMask layerMask, QueryTriggerInteraction triggers) {
     return CastRay(ray, maxDistance, {layerMask, HitsTriggers(triggers)}, results);
 }
 
 bool PhysicsWorld::SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction, RaycastHit& hit,
-                              float maxDistance, LayerMaskBits layerMask, QueryTriggerInteraction triggers) {
+                              float maxDistance, LayerMask layerMask, QueryTriggerInteraction triggers) {
     return CastSphere(origin, radius, direction, maxDistance, {layerMask, HitsTriggers(triggers)},
                       std::span<RaycastHit>(&hit, 1), false) > 0;
 }
 
 std::vector<RaycastHit> PhysicsWorld::SphereCastAll(const glm::vec3& origin, float radius, const glm::vec3& direction,
-                                                    float maxDistance, LayerMaskBits layerMask,
+                                                    float maxDistance, LayerMask layerMask,
                                                     QueryTriggerInteraction triggers) {
     std::vector<RaycastHit> hits(64);
     for (;;) {
@@ -259,7 +259,7 @@ std::vector<RaycastHit> PhysicsWorld::SphereCastAll(const glm::vec3& origin, flo
 }
 
 int PhysicsWorld::SphereCastNonAlloc(const glm::vec3& origin, float radius, const glm::vec3& direction,
-                                     std::span<RaycastHit> results, float maxDistance, LayerMaskBits layerMask,
+                                     std::span<RaycastHit> results, float maxDistance, LayerMask layerMask,
                                      QueryTriggerInteraction triggers) {
     return CastSphere(origin, radius, direction, maxDistance, {layerMask, HitsTriggers(triggers)}, results, true);
 }
@@ -306,7 +306,7 @@ bool ShapesOverlap(const btConvexShape* probe, const btTransform& probeFrame, co
 }  // namespace
 
 std::vector<Collider*> PhysicsWorld::OverlapBox(const glm::vec3& center, const glm::vec3& halfExtents,
-                                                const glm::quat& orientation, LayerMaskBits layerMask,
+                                                const glm::quat& orientation, LayerMask layerMask,
                                                 QueryTriggerInteraction triggers) {
     std::vector<Collider*> found;
     if (!IsFinite(center) || !IsFinite(halfExtents) || !IsFinite(orientation)) return found;
@@ -353,7 +353,7 @@ std::vector<Collider*> PhysicsWorld::OverlapBox(const glm::vec3& center, const g
     return found;
 }
 
-std::vector<Collider*> PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius, LayerMaskBits layerMask,
+std::vector<Collider*> PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius, LayerMask layerMask,
                                                    QueryTriggerInteraction triggers) {
     std::vector<Collider*> found;
     if (!IsFinite(center) || !(radius >= 0.0f)) return found;

@@ -54,8 +54,8 @@ std::array<LayerMaskBits, 32> PhysicsSettings::CollisionMatrix(std::string_view 
                          "'); the rule is skipped");
             continue;
         }
-        matrix[static_cast<std::size_t>(a)] &= ~static_cast<LayerMaskBits>(1u << b);
-        matrix[static_cast<std::size_t>(b)] &= ~static_cast<LayerMaskBits>(1u << a);
+        matrix[static_cast<std::size_t>(a)] &= (~LayerMask::Of(b)).bits();
+        matrix[static_cast<std::size_t>(b)] &= (~LayerMask::Of(a)).bits();
     }
     return matrix;
 }
@@ -76,10 +76,9 @@ int LayerMask::NameToLayer(std::string_view name) { return PhysicsWorld::Project
 std::string LayerMask::LayerToName(int layer) { return PhysicsWorld::ProjectSettings().LayerToName(layer); }
 
 LayerMaskBits LayerMask::GetMask(std::initializer_list<std::string_view> names) {
-    LayerMaskBits mask = 0;
-    for (std::string_view name : names)
-        if (int layer = NameToLayer(name); layer >= 0) mask |= static_cast<LayerMaskBits>(1u << layer);
-    return mask;
+    LayerMask mask;
+    for (std::string_view name : names) mask |= LayerMask::Of(NameToLayer(name));
+    return mask.bits();
 }
 
 }  // namespace Engine

@@ -57,13 +57,4 @@ struct PhysicsSettings {
     static bool LoadFile(const std::string& path, PhysicsSettings& out);
 };
 
-/// Layer names and masks of the project (the settings installed with
-/// `PhysicsWorld::SetProjectSettings`).
-struct LayerMask {
-    static int NameToLayer(std::string_view name);
-    static std::string LayerToName(int layer);
-    /// Bits of the named layers; unknown names add nothing.
-    static LayerMaskBits GetMask(std::initializer_list<std::string_view> names);
-};
-
 }  // namespace Engine

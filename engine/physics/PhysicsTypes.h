@@ -6,6 +6,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Enum.h"
+#include "engine/physics/LayerMask.h"
 
 namespace Engine {
 
@@ -62,9 +63,6 @@ constexpr bool HasFlag(RigidbodyConstraints set, RigidbodyConstraints flag) {
 /// never, or always.
 enum class QueryTriggerInteraction { UseGlobal, Ignore, Collide };
 
-/// A set of layers as bits (bit n = layer n); -1 is every layer, 0 none.
-using LayerMaskBits = int;
-inline constexpr LayerMaskBits kAllLayers = -1;
 inline constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 /// One hit of a ray or shape cast. Valid until the next query or physics step: the pointers are

@@ -35,7 +35,7 @@ int Depth(const Transform* t) {
     return depth;
 }
 
-LayerMaskBits Bit(int layer) { return static_cast<LayerMaskBits>(1u << (layer & 31)); }
+LayerMaskBits Bit(int layer) { return LayerMask::Of(layer).bits(); }
 
 template <class T>
 void EraseValue(std::vector<T*>& list, T* value) {
@@ -400,7 +400,7 @@ void PhysicsWorld::RefreshFilterMasks(RigidBody* body) {
     body->uniformFilter = true;
     for (Collider* part : body->parts) {
         body->layerBits |= Bit(part->cachedLayer);
-        body->collidesWith |= matrix[static_cast<std::size_t>(part->cachedLayer & 31)] & ~part->exclude;
+        body->collidesWith |= matrix[static_cast<std::size_t>(part->cachedLayer & 31)] & ~part->exclude.bits();
         const Collider* first = body->parts.front();
         if (part->cachedLayer != first->cachedLayer || part->exclude != first->exclude) body->uniformFilter = false;
     }
@@ -756,7 +756,7 @@ bool PhysicsWorld::ObjectsMayCollide(const btCollisionObject* a, const btCollisi
             side.body = collider->attached;
             side.trigger = collider->trigger;
             side.layers = Bit(collider->cachedLayer);
-            side.collidesWith = matrix[static_cast<std::size_t>(collider->cachedLayer & 31)] & ~collider->exclude;
+            side.collidesWith = matrix[static_cast<std::size_t>(collider->cachedLayer & 31)] & ~collider->exclude.bits();
         }
         return true;
     };
@@ -775,7 +775,7 @@ bool PhysicsWorld::CollidersMayTouch(const Collider* a, const Collider* b) const
     if (a == b) return false;
     if (a->attached && a->attached == b->attached) return false;
     int la = a->cachedLayer & 31, lb = b->cachedLayer & 31;
-    return (matrix[static_cast<std::size_t>(la)] & Bit(lb)) && !(a->exclude & Bit(lb)) && !(b->exclude & Bit(la));
+    return (matrix[static_cast<std::size_t>(la)] & Bit(lb)) && !a->exclude.Contains(lb) && !b->exclude.Contains(la);
 }
 
 bool PhysicsWorld::CanCollide(const Collider& a, const Collider& b) const {

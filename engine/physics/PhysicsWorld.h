@@ -98,44 +98,44 @@ public:
     // Queries. Layer masks test the layer of the collider's own object; triggers are reported
     // as `triggers` says. Directions need not be unit length (zero directions hit nothing).
 
-    bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = kInfinity, LayerMaskBits layerMask = kAllLayers,
+    bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = kInfinity, LayerMask layerMask = kAllLayers,
                  QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     bool Raycast(const glm::vec3& origin, const glm::vec3& direction, RaycastHit& hit, float maxDistance = kInfinity,
-                 LayerMaskBits layerMask = kAllLayers,
+                 LayerMask layerMask = kAllLayers,
                  QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     /// Every collider on the ray, nearest first.
     std::vector<RaycastHit> RaycastAll(const Ray& ray, float maxDistance = kInfinity,
-                                       LayerMaskBits layerMask = kAllLayers,
+                                       LayerMask layerMask = kAllLayers,
                                        QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     /// The nearest `results.size()` colliders on the ray, nearest first; returns how many were
     /// written. Allocates nothing.
     int RaycastNonAlloc(const Ray& ray, std::span<RaycastHit> results, float maxDistance = kInfinity,
-                        LayerMaskBits layerMask = kAllLayers,
+                        LayerMask layerMask = kAllLayers,
                         QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     /// The first collider a sphere meets moving from `origin` along `direction`; colliders the
     /// sphere already overlaps at the start are not reported.
     bool SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction, RaycastHit& hit,
-                    float maxDistance = kInfinity, LayerMaskBits layerMask = kAllLayers,
+                    float maxDistance = kInfinity, LayerMask layerMask = kAllLayers,
                     QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     /// Every collider on the sphere's path, nearest first, one hit per collider. Colliders
     /// overlapping the sphere at the start are reported at distance 0, with their point nearest
     /// to the origin and the normal against `direction`.
     std::vector<RaycastHit> SphereCastAll(const glm::vec3& origin, float radius, const glm::vec3& direction,
-                                          float maxDistance = kInfinity, LayerMaskBits layerMask = kAllLayers,
+                                          float maxDistance = kInfinity, LayerMask layerMask = kAllLayers,
                                           QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     /// As `SphereCastAll`, writing at most `results.size()` hits (the nearest ones), nearest
     /// first; returns how many were written. Allocates nothing.
     int SphereCastNonAlloc(const glm::vec3& origin, float radius, const glm::vec3& direction,
                            std::span<RaycastHit> results, float maxDistance = kInfinity,
-                           LayerMaskBits layerMask = kAllLayers,
+                           LayerMask layerMask = kAllLayers,
                            QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     /// Colliders overlapping a box (half sizes, world orientation), in hierarchy-independent
     /// but deterministic order.
     std::vector<Collider*> OverlapBox(const glm::vec3& center, const glm::vec3& halfExtents,
                                       const glm::quat& orientation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f),
-                                      LayerMaskBits layerMask = kAllLayers,
+                                      LayerMask layerMask = kAllLayers,
                                       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
-    std::vector<Collider*> OverlapSphere(const glm::vec3& center, float radius, LayerMaskBits layerMask = kAllLayers,
+    std::vector<Collider*> OverlapSphere(const glm::vec3& center, float radius, LayerMask layerMask = kAllLayers,
                                          QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
 
     void Simulate(float fixedDeltaTime) override;

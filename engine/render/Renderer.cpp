@@ -16,6 +16,7 @@
 #include "engine/platform/App.h"
 #include "engine/platform/GlContext.h"
 #include "engine/platform/Screen.h"
+#include "engine/physics/LayerMask.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GpuBackend.h"
 #include "engine/render/Light.h"
@@ -303,7 +304,7 @@ void Renderer::CollectCameraDraws(Camera& camera, const glm::mat4& viewProj) {
     for (RendererComponent* r : RendererComponent::Enabled()) {
         if (r->world() != world || !r->isActiveAndEnabled() || r->IsMarkedForDestroy()) continue;
         if (r->shadowCastingMode == ShadowCastingMode::ShadowsOnly) continue;
-        if (!(camera.cullingMask & (1u << (r->gameObject()->layer() & 31)))) continue;
+        if (!LayerMask(static_cast<LayerMaskBits>(camera.cullingMask)).Contains(r->gameObject()->layer())) continue;
         glm::mat4 model(1.0f);
         const Mesh* mesh = r->DrawMesh(&camera, model);
         if (!mesh || mesh->vertexCount() == 0) continue;

@@ -46,7 +46,7 @@ public:
     bool useTrail = true;                                  ///< the trail plays at launch
     glm::vec3 spawnLocalOffset{0.0f};      ///< arrow origin relative to the given pose, in the pose's frame
     Engine::Ref<TipDetector> tipDetector;  ///< its position is the tip point, its collider the tip collider
-    Engine::LayerMaskBits hitLayerMask = Engine::kAllLayers;  ///< layers the arrow sticks into
+    Engine::LayerMask hitLayerMask = Engine::kAllLayers;  ///< layers the arrow sticks into
     float pierceDepth = 0.1f;              ///< metres the tip ends inside a surface it sticks into
     int normalDamage = 1;                  ///< damage budget below full charge
     int chargedDamage = 3;                 ///< damage budget of a fully charged shot
@@ -57,8 +57,8 @@ public:
     /// push and hit reactions are called. Off: plain solid collisions with a solid tip.
     bool enemyTriggerDetection = true;
     float maxLife = 3.0f;                  ///< seconds of flight
-    Engine::LayerMaskBits groundLayerMask = 0;        ///< layers that end the arrow as a ground hit
-    Engine::LayerMaskBits destroyOnHitLayerMask = 0;  ///< layers that remove the arrow on contact
+    Engine::LayerMask groundLayerMask = 0;        ///< layers that end the arrow as a ground hit
+    Engine::LayerMask destroyOnHitLayerMask = 0;  ///< layers that remove the arrow on contact
     float gravityScale = 1.0f;             ///< factor on world gravity in flight
     Engine::CollisionDetectionMode flightCollisionMode = Engine::CollisionDetectionMode::Continuous;
     bool cancelReflectRecoil = true;       ///< take back the push a reflection gives the struck body

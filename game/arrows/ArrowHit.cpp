@@ -11,12 +11,6 @@
 
 namespace Game {
 
-namespace {
-
-bool InMask(Engine::LayerMaskBits mask, int layer) { return (mask & (1 << layer)) != 0; }
-
-}  // namespace
-
 bool ArrowHit::BrokenDebris() const { return debris && debris->IsBroken(); }
 
 bool ArrowHit::ReflectiveDebris() const { return debris && debris->ReflectsArrows(); }
@@ -31,9 +25,9 @@ ArrowHit Arrow::ClassifyHit(Engine::Collider* collider, int objectLayer) const {
     if (damageable && damageable->CanBeDamagedByArrow()) hit.damageable = damageable;
     hit.chunkVoxel = own->GetComponentInParent<IArrowChunkVoxel>();
     hit.shootable = own->GetComponentInParent<IArrowShootable>();
-    hit.ground = InMask(groundLayerMask, objectLayer);
-    hit.stickLayer = InMask(hitLayerMask, objectLayer);
-    hit.destroysArrow = InMask(destroyOnHitLayerMask, colliderLayer);
+    hit.ground = groundLayerMask.Contains(objectLayer);
+    hit.stickLayer = hitLayerMask.Contains(objectLayer);
+    hit.destroysArrow = destroyOnHitLayerMask.Contains(colliderLayer);
     hit.reflectLayer = reflector && reflector->IsReflectLayer(colliderLayer);
     return hit;
 }

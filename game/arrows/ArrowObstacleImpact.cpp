@@ -4,6 +4,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
+#include "engine/physics/LayerFields.h"
 #include "engine/resources/Fields.h"
 #include "engine/resources/Template.h"
 #include "game/arrows/ArrowEffects.h"
@@ -22,7 +23,7 @@ bool ArrowObstacleImpact::TryImpact(const Engine::Collision& collision, const gl
     surfacePoint = referencePoint;
     if (hasImpacted || !collision.gameObject) return false;
     int layer = collision.gameObject->layer();
-    if (layer < 0 || layer >= 32 || (obstacleLayerMask & (1 << layer)) == 0) return false;
+    if (!obstacleLayerMask.Contains(layer)) return false;
 
     glm::vec3 contactNormal{0.0f};
     if (collision.contactCount() > 0) contactNormal = collision.GetContact(0).normal;

@@ -22,7 +22,7 @@ namespace Game {
 class ArrowObstacleImpact final : public Engine::Component {
 public:
     // Settings (serialised; defaults are the values a new component starts with)
-    Engine::LayerMaskBits obstacleLayerMask = 0;                    ///< layers that cause an impact
+    Engine::LayerMask obstacleLayerMask = 0;                    ///< layers that cause an impact
     std::vector<std::shared_ptr<const Engine::AudioClip>> hitClips;  ///< one, chosen at random, per impact
     float hitVolume = 1.0f;
     std::shared_ptr<const Engine::Template> hitEffectTemplate;       ///< spawned at the impact point

@@ -5,6 +5,7 @@
 #include "engine/core/Math.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
+#include "engine/physics/LayerFields.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/resources/Fields.h"
 #include "engine/resources/Template.h"
@@ -21,7 +22,7 @@ void ArrowReflector::Describe(Engine::Fields& f) {
 }
 
 bool ArrowReflector::IsReflectLayer(int layer) const {
-    return layer >= 0 && layer < 32 && (reflectLayerMask & (1 << layer)) != 0;
+    return reflectLayerMask.Contains(layer);
 }
 
 bool ArrowReflector::TryReflect(const Engine::Collision& collision, Engine::RigidBody* rb,

@@ -24,7 +24,7 @@ namespace Game {
 class ArrowReflector final : public Engine::Component {
 public:
     // Settings (serialised; defaults are the values a new component starts with)
-    Engine::LayerMaskBits reflectLayerMask = 0;                          ///< layers that reflect the arrow
+    Engine::LayerMask reflectLayerMask = 0;                          ///< layers that reflect the arrow
     float reflectVelocityScale = 1.0f;                                   ///< factor on the mirrored velocity
     std::vector<std::shared_ptr<const Engine::AudioClip>> reflectClips;  ///< one, chosen at random, per reflection
     float reflectVolume = 1.0f;

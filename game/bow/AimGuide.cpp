@@ -17,23 +17,22 @@ ENGINE_COMPONENT(AimGuide);
 
 void AimGuide::Describe(Engine::Fields& f) { f("line", line)("maxPathLength", maxPathLength); }
 
-Engine::LayerMaskBits AimGuide::StoppingLayers(Engine::LayerMaskBits arrowLayers) {
+Engine::LayerMask AimGuide::StoppingLayers(Engine::LayerMask arrowLayers) {
     const Engine::PhysicsWorld& physics = Engine::PhysicsWorld::Current();
-    std::uint32_t mask = 0;
-    for (int layer = 0; layer < 32; ++layer) {
-        for (int own = 0; own < 32; ++own) {
-            if ((static_cast<std::uint32_t>(arrowLayers) & (1u << own)) == 0 || physics.GetIgnoreLayerCollision(own, layer))
-                continue;
-            mask |= 1u << layer;
+    Engine::LayerMask mask;
+    for (int layer = 0; layer < Engine::kLayerCount; ++layer) {
+        for (int own = 0; own < Engine::kLayerCount; ++own) {
+            if (!arrowLayers.Contains(own) || physics.GetIgnoreLayerCollision(own, layer)) continue;
+            mask |= Engine::LayerMask::Of(layer);
             break;
         }
     }
-    return static_cast<Engine::LayerMaskBits>(mask);
+    return mask;
 }
 
 void AimGuide::Show(const ArrowFlight& flight, const glm::vec3& position, const glm::quat& rotation,
-                    const glm::vec3& velocity, Engine::LayerMaskBits arrowLayers) {
-    const Engine::LayerMaskBits mask = StoppingLayers(arrowLayers);
+                    const glm::vec3& velocity, Engine::LayerMask arrowLayers) {
+    const Engine::LayerMask mask = StoppingLayers(arrowLayers);
     std::array<Engine::RaycastHit, 1> hit;
     points.clear();
     hitCollider = nullptr;

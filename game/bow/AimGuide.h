@@ -33,7 +33,7 @@ public:
     /// bow would give `Arrow::Activate`) and draws it. `arrowLayers` are the layers of the arrow's
     /// colliders; what none of them collides with does not end the arc.
     void Show(const ArrowFlight& flight, const glm::vec3& position, const glm::quat& rotation, const glm::vec3& velocity,
-              Engine::LayerMaskBits arrowLayers);
+              Engine::LayerMask arrowLayers);
     void Hide();
 
     bool IsShown() const { return shown; }
@@ -48,7 +48,7 @@ public:
 
 private:
     /// Layers that at least one of `arrowLayers` collides with in the physics settings.
-    static Engine::LayerMaskBits StoppingLayers(Engine::LayerMaskBits arrowLayers);
+    static Engine::LayerMask StoppingLayers(Engine::LayerMask arrowLayers);
 
     std::vector<glm::vec3> points;
     const Engine::Collider* hitCollider = nullptr;

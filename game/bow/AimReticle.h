@@ -29,7 +29,7 @@ public:
     Engine::Ref<Engine::Camera> worldCamera;   ///< projects the aim point to the screen
     Engine::Ref<Engine::Camera> canvasCamera;  ///< camera of the reticle's canvas; none for overlay canvases
     float aimDistance = 10.0f;                 ///< distance of the marked point along the aim ray, world units
-    Engine::LayerMaskBits targetLayers = 1 << 13;  ///< what counts as a target ("EnemyRagdollPID")
+    Engine::LayerMask targetLayers = Engine::LayerMask::Of(13);  ///< what counts as a target ("EnemyRagdollPID")
     float targetMaxDistance = 50.0f;               ///< length of the highlight ray, world units
     std::vector<Engine::Ref<Engine::Graphic>> targetTintTargets;  ///< graphics that take the tint
     Engine::Color normalColor{1.0f, 1.0f, 1.0f, 1.0f};            ///< tint off target

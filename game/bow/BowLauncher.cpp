@@ -149,8 +149,8 @@ void BowLauncher::UpdateAimGuide() {
         if (aimGuide->IsShown()) aimGuide->Hide();
         return;
     }
-    Engine::LayerMaskBits arrowLayers = 1 << arrow->gameObject()->layer();
-    if (arrow->tipDetector) arrowLayers |= 1 << arrow->tipDetector->gameObject()->layer();
+    Engine::LayerMask arrowLayers = Engine::LayerMask::Of(arrow->gameObject()->layer());
+    if (arrow->tipDetector) arrowLayers |= Engine::LayerMask::Of(arrow->tipDetector->gameObject()->layer());
     aimGuide->Show(ArrowFlight::Of(*arrow, Engine::Time::fixedDeltaTime()), launchPoint->position(),
                    launchPoint->rotation(), launchPoint->forward() * LaunchSpeed(ReleasePull()), arrowLayers);
 }

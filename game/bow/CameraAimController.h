@@ -25,12 +25,12 @@ class CameraAimController final : public Engine::Component {
 public:
     /// Every layer except 7 "Arrow", 8 "ArrowTip", 14 "PlayerArea", 18 "VoxelDebris",
     /// 19 "CannonBullet" and 20 "Player": the aim must land on the scenery, not on our own shots.
-    static constexpr Engine::LayerMaskBits kDefaultAimRaycastMask =
-        ~((1 << 7) | (1 << 8) | (1 << 14) | (1 << 18) | (1 << 19) | (1 << 20));
+    static constexpr Engine::LayerMask kDefaultAimRaycastMask =
+        ~Engine::LayerMask::Of(7, 8, 14, 18, 19, 20);
 
     // Settings (serialised; defaults are the values a new component starts with)
     float aimDistance = 10.0f;     ///< aim point distance along the ray when it hits nothing, world units
-    Engine::LayerMaskBits aimRaycastMask = kDefaultAimRaycastMask;  ///< what the aim ray can hit
+    Engine::LayerMask aimRaycastMask = kDefaultAimRaycastMask;  ///< what the aim ray can hit
     float maxRayDistance = 50.0f;  ///< length of the aim ray, world units
     float maxYawAngle = 45.0f;     ///< yaw limit either side of home, degrees
     float maxPitchAngle = 30.0f;   ///< pitch limit either side of home, degrees

@@ -5,6 +5,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/LayerFields.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/render/Camera.h"
 #include "engine/resources/Fields.h"
@@ -15,12 +16,6 @@ namespace Game {
 
 ENGINE_COMPONENT(PlayerCollision);
 
-namespace {
-bool LayerInMask(Engine::LayerMaskBits mask, int layer) {
-    return layer >= 0 && layer < 32 && (static_cast<unsigned>(mask) & (1u << layer)) != 0;
-}
-}  // namespace
-
 void PlayerCollision::Describe(Engine::Fields& f) {
     f("failLayerMask", failLayerMask)("enableGravityOnFail", enableGravityOnFail)("shakeDuration", shakeDuration);
     f("shakeStrength", shakeStrength)("shakeVibrato", shakeVibrato)("shakeRandomness", shakeRandomness);
@@ -28,7 +23,7 @@ void PlayerCollision::Describe(Engine::Fields& f) {
 }
 
 void PlayerCollision::OnTriggerEnter(Engine::Collider* other) {
-    if (!other || !LayerInMask(failLayerMask, other->gameObject()->layer())) return;
+    if (!other || !failLayerMask.Contains(other->gameObject()->layer())) return;
     ShakeCamera();
     FailLevel();
     DropBody();

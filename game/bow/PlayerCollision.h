@@ -21,7 +21,7 @@ class Level;
 class PlayerCollision final : public Engine::Component {
 public:
     // Settings (serialised; defaults are the values a new component starts with)
-    Engine::LayerMaskBits failLayerMask = 0;  ///< layers whose colliders hit the player
+    Engine::LayerMask failLayerMask = 0;  ///< layers whose colliders hit the player
     bool enableGravityOnFail = true;          ///< let the player's body fall when hit
     float shakeDuration = 0.4f;               ///< seconds of camera shake
     float shakeStrength = 0.3f;               ///< world units, every axis

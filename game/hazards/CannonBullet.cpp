@@ -5,6 +5,7 @@
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
+#include "engine/physics/LayerFields.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/OneShotEffects.h"
@@ -16,12 +17,6 @@
 namespace Game {
 
 ENGINE_COMPONENT(CannonBullet);
-
-namespace {
-bool LayerInMask(Engine::LayerMaskBits mask, int layer) {
-    return mask != 0 && (mask & (1 << layer)) != 0;
-}
-}  // namespace
 
 void CannonBullet::Describe(Engine::Fields& f) {
     f("launchSfx", launchSfx)("launchVolume", launchVolume)("trailEffect", trailEffect);
@@ -108,14 +103,14 @@ void CannonBullet::Arrive() {
 }
 
 void CannonBullet::OnCollisionEnter(const Engine::Collision& collision) {
-    if (ended || !collision.gameObject || !LayerInMask(collisionLayerMask, collision.gameObject->layer())) return;
+    if (ended || !collision.gameObject || !collisionLayerMask.Contains(collision.gameObject->layer())) return;
     glm::vec3 point = collision.contactCount() > 0 ? collision.GetContact(0).point : transform()->position();
     DestroyWithFx(point, collisionEffectTemplate, collisionEffectLifetime, collisionSfx, collisionVolume,
                   collisionSpatialBlend);
 }
 
 void CannonBullet::OnTriggerEnter(Engine::Collider* other) {
-    if (ended || !other || !LayerInMask(playerLayerMask, other->gameObject()->layer())) return;
+    if (ended || !other || !playerLayerMask.Contains(other->gameObject()->layer())) return;
     // Failing the level is the player's own trigger's business; the bullet only bursts.
     glm::vec3 point = other->ClosestPoint(transform()->position());
     DestroyWithFx(point, playerHitEffectTemplate, playerHitEffectLifetime, playerHitSfx, playerHitVolume,

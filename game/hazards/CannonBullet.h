@@ -39,13 +39,13 @@ public:
     float arcHeight = 0.0f;                        ///< apex above the departure point, world units
     std::shared_ptr<const Engine::Template> launchEffectTemplate;        ///< spawned at departure
     float launchEffectLifetime = 3.0f;             ///< seconds, when the effect has no particle system
-    Engine::LayerMaskBits collisionLayerMask = 0;  ///< solid contacts on these layers destroy the bullet
+    Engine::LayerMask collisionLayerMask = 0;  ///< solid contacts on these layers destroy the bullet
     std::shared_ptr<const Engine::Template> collisionEffectTemplate;     ///< contact, arrow or explosion
     float collisionEffectLifetime = 3.0f;          ///< seconds, when the effect has no particle system
     std::shared_ptr<const Engine::AudioClip> collisionSfx;
     float collisionVolume = 1.0f;
     float collisionSpatialBlend = 1.0f;            ///< 0..1, 1 = fully positional
-    Engine::LayerMaskBits playerLayerMask = 0;     ///< trigger volumes on these layers count as the player
+    Engine::LayerMask playerLayerMask = 0;     ///< trigger volumes on these layers count as the player
     std::shared_ptr<const Engine::Template> playerHitEffectTemplate;
     float playerHitEffectLifetime = 3.0f;          ///< seconds, when the effect has no particle system
     std::shared_ptr<const Engine::AudioClip> playerHitSfx;

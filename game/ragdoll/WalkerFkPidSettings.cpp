@@ -1,5 +1,6 @@
 #include "game/ragdoll/WalkerFkPidSettings.h"
 
+#include "engine/physics/LayerFields.h"
 #include "engine/resources/AssetTypes.h"
 
 namespace PIDRagdoll {

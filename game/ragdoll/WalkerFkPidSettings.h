@@ -92,7 +92,7 @@ struct WalkerFkPidSettings {
     float pivotMaxHoldDuration = 0.8f;    ///< s after which the pivot must switch; 0 or less = never
     float footFrictionFactor = 0.0f;      ///< anti-sliding strength; 0 or less = off
     float groundingThreshold = 0.15f;     ///< m below a foot the ground may be for it to count as grounded
-    Engine::LayerMaskBits groundLayerMask = Engine::kAllLayers;   ///< physics layers that count as ground
+    Engine::LayerMask groundLayerMask = Engine::kAllLayers;   ///< physics layers that count as ground
     ShockAccumulationSettings shock;      ///< the walker's own shock accumulator
     ImpactForceSettings impactForce;      ///< used by the controller while the walker is active
     LimbRecoilSettings limbRecoil;        ///< used by the controller while the walker is active

@@ -4,6 +4,7 @@
 #include "engine/core/World.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Collision.h"
+#include "engine/physics/LayerFields.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/render/MeshRenderer.h"
@@ -34,7 +35,7 @@ void DurableObstacleVoxel::Awake() {
 }
 
 void DurableObstacleVoxel::EditorSetup(int durability, std::shared_ptr<const Engine::Template> crackTemplate,
-                                       std::optional<Engine::LayerMaskBits> collisionMask) {
+                                       std::optional<Engine::LayerMask> collisionMask) {
     maxDurability = durability;
     crackDecalTemplate = std::move(crackTemplate);
     if (collisionMask) collisionLayerMask = *collisionMask;
@@ -88,7 +89,7 @@ int DurableObstacleVoxel::SourceIdOf(const Engine::Collision& collision) {
 
 void DurableObstacleVoxel::OnCollisionEnter(const Engine::Collision& collision) {
     if (destroyed || !chunk || !collision.gameObject) return;
-    if ((collisionLayerMask & (1 << collision.gameObject->layer())) == 0) return;
+    if (!collisionLayerMask.Contains(collision.gameObject->layer())) return;
     const int source = SourceIdOf(collision);
     if (!hitObjects.insert(source).second) return;
     // The chunk may break and take this voxel with it; the crack is only for a survivor.

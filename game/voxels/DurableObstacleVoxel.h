@@ -34,7 +34,7 @@ public:
 
     // Settings
     int maxDurability = 3;           ///< damage needed to break it
-    Engine::LayerMaskBits collisionLayerMask = Engine::kAllLayers;  ///< contacts from these layers count as chunk hits
+    Engine::LayerMask collisionLayerMask = Engine::kAllLayers;  ///< contacts from these layers count as chunk hits
     int debrisCount = 6;
     DebrisBurstSettings debris;
     bool chainDestroy = false;       ///< a break by damage also breaks the durable voxels around it
@@ -45,7 +45,7 @@ public:
     glm::vec4 baseMapST{1.0f, 1.0f, 0.0f, 0.0f};  ///< texture tiling (x, y) and offset (z, w)
 
     void EditorSetup(int durability, std::shared_ptr<const Engine::Template> crackTemplate,
-                     std::optional<Engine::LayerMaskBits> collisionMask = std::nullopt);
+                     std::optional<Engine::LayerMask> collisionMask = std::nullopt);
     void EditorSetupUvVariation(const glm::vec4& st);
 
     // IArrowDamageable

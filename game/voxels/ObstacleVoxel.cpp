@@ -3,6 +3,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collision.h"
+#include "engine/physics/LayerFields.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/resources/Fields.h"
 #include "game/voxels/ObstacleVoxelGenerator.h"
@@ -19,7 +20,7 @@ void ObstacleVoxel::EditorSetup(const glm::ivec3& pos, ObstacleVoxelGenerator* o
 void ObstacleVoxel::OnCollisionEnter(const Engine::Collision& collision) {
     if (destroyed || !collision.gameObject) return;
     int layer = collision.gameObject->layer();
-    if ((collisionLayerMask & (1 << layer)) == 0) return;
+    if (!collisionLayerMask.Contains(layer)) return;
     Break(true);
 }
 

@@ -16,7 +16,7 @@ class ObstacleVoxel final : public Engine::Component {
 public:
     // Settings
     bool chainTrigger = false;       ///< a break by contact also breaks the 26 grid neighbours
-    Engine::LayerMaskBits collisionLayerMask = Engine::kAllLayers;  ///< layers whose contact breaks it
+    Engine::LayerMask collisionLayerMask = Engine::kAllLayers;  ///< layers whose contact breaks it
     int debrisCount = 6;             ///< cubes in its debris burst
     DebrisBurstSettings debris;      ///< the rest of the burst, as every voxel kind has it
 

@@ -1,6 +1,7 @@
 #include "game/voxels/ObstacleVoxelGenerator.h"
 
 #include "engine/audio/AudioClip.h"
+#include "engine/physics/LayerFields.h"
 #include "engine/resources/Fields.h"
 #include "engine/resources/Template.h"
 #include "game/voxels/VoxelSourceMesh.h"

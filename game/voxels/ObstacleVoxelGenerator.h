@@ -49,12 +49,12 @@ public:
     // Settings
     glm::ivec3 resolution{4, 4, 4};  ///< voxel divisions along x, y, z over the source mesh; each ≥ 1
     std::shared_ptr<const Engine::Template> voxelTemplate;  ///< cube copied per voxel; none = plain cubes
-    int voxelLayer = 0;              ///< layer of the voxels and their children
+    Engine::LayerField voxelLayer = 0;  ///< layer of the voxels and their children
     float gap = 0.0f;                ///< shrink ratio of the cell size between voxels (0 = packed)
     Engine::Ref<Engine::Transform> voxelContainer;  ///< holds the voxels; unset = child "Voxels"
     int voxelDurability = 0;         ///< 0: simple voxels; ≥ 1: durable voxels of that durability
     std::shared_ptr<const Engine::Template> voxelCrackDecalTemplate;  ///< crack decal of durable voxels
-    Engine::LayerMaskBits voxelCollisionLayerMask = Engine::kAllLayers;  ///< layers that wear durable voxels
+    Engine::LayerMask voxelCollisionLayerMask = Engine::kAllLayers;  ///< layers that wear durable voxels
     bool randomizeVoxelUv = false;   ///< random texture offset and flip per voxel
     glm::vec2 voxelUvTiling{1.0f, 1.0f};  ///< tiling of that variation: above 1 finer, below 1 coarser
     ChunkShape chunkShape = ChunkShape::Blob;
@@ -79,7 +79,7 @@ public:
     void SetVoxelContainer(Engine::Transform* container) { voxelContainer = container; }
     int VoxelDurability() const { return voxelDurability; }
     const std::shared_ptr<const Engine::Template>& VoxelCrackDecalTemplate() const { return voxelCrackDecalTemplate; }
-    Engine::LayerMaskBits VoxelCollisionLayerMask() const { return voxelCollisionLayerMask; }
+    Engine::LayerMask VoxelCollisionLayerMask() const { return voxelCollisionLayerMask; }
     bool RandomizeVoxelUv() const { return randomizeVoxelUv; }
     glm::vec2 VoxelUvTiling() const { return voxelUvTiling; }
     ChunkShape ChunkShapeMode() const { return chunkShape; }

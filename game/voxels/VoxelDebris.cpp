@@ -4,6 +4,7 @@
 #include "engine/core/World.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Collision.h"
+#include "engine/physics/LayerFields.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/resources/Fields.h"
 #include "engine/resources/Template.h"
@@ -45,7 +46,7 @@ int VoxelDebris::ApplyArrowDamage(int sourceId, int damage, const glm::vec3& hit
 
 void VoxelDebris::OnCollisionEnter(const Engine::Collision& collision) {
     if (destroyed || !collision.gameObject) return;
-    if ((collisionLayerMask & (1 << collision.gameObject->layer())) == 0) return;
+    if (!collisionLayerMask.Contains(collision.gameObject->layer())) return;
     Break(nullptr);
 }
 

@@ -26,16 +26,16 @@ class VoxelDebris final : public Engine::Component, public IArrowDamageable, pub
 public:
     // Settings
     int hp = 1;                      ///< hit points left; 0 breaks it
-    Engine::LayerMaskBits collisionLayerMask = Engine::kAllLayers;  ///< contacts from these layers break it
+    Engine::LayerMask collisionLayerMask = Engine::kAllLayers;  ///< contacts from these layers break it
     float reactionMultiplier = 1.0f; ///< scales the ragdoll's reaction to a hit here
     int debrisCount = 6;
     DebrisBurstSettings debris{.debrisLayer = 18};
     /// Layers its debris cubes pass through: enemy bones (13), which they would otherwise sink
     /// into and be thrown out of with a huge impulse.
-    Engine::LayerMaskBits debrisExcludeLayers = 1 << 13;
+    Engine::LayerMask debrisExcludeLayers = Engine::LayerMask::Of(13);
     bool ghostOnBreak = true;        ///< stay as an invisible collider when broken
     /// Layers a ghost stops touching: arrows, arrow tips and the player (7, 8, 20).
-    Engine::LayerMaskBits ghostExcludeLayers = (1 << 7) | (1 << 8) | (1 << 20);
+    Engine::LayerMask ghostExcludeLayers = Engine::LayerMask::Of(7, 8, 20);
     std::shared_ptr<const Engine::Template> crackDecalTemplate;  ///< none = no decal
     float crackDecalOffset = 0.003f;  ///< decal lift off the face, metres
     glm::vec2 crackDecalSizeRange{0.06f, 0.1f};  ///< decal world size range, metres

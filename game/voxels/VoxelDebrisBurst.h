@@ -25,7 +25,7 @@ struct DebrisBurstSettings {
     float maxForce = 5.0f;
     float upwardBias = 0.3f;      ///< 0 = anywhere over the upper hemisphere; larger = more upward
     float angularImpulse = 10.0f; ///< spin impulse scale; 0 or less: no spin
-    int debrisLayer = 0;
+    Engine::LayerField debrisLayer = 0;
     float debrisLifetime = 3.0f;  ///< seconds until a cube is removed; 0 or less: never
 };
 
@@ -36,7 +36,7 @@ struct DebrisBurstRequest {
     std::shared_ptr<const Engine::Material> material;  ///< shared by every cube; none keeps the default
     /// Cubes without a collider fly through everything; a kept collider ignores these layers.
     bool keepCollider = false;
-    Engine::LayerMaskBits excludeLayers = 0;
+    Engine::LayerMask excludeLayers = 0;
     Engine::Transform* parent = nullptr;             ///< re-parented there (world pose kept) when given
     bool castShadows = true;
 };

@@ -1,6 +1,7 @@
 #include "game/voxels/VoxelGenerator.h"
 
 #include "engine/core/ComponentRegistry.h"
+#include "engine/physics/LayerFields.h"
 #include "engine/render/Material.h"
 #include "engine/resources/Fields.h"
 #include "engine/resources/Template.h"

@@ -6,6 +6,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/physics/LayerMask.h"
 #include "engine/render/Mesh.h"
 
 namespace Engine {
@@ -26,7 +27,7 @@ public:
     float gap = 0.0f;                ///< shrink ratio of the cell size (0 = packed tight)
     /// Layer of the voxels: the enemy body layer (13) that the arrow's sticking rules and the
     /// collision matrix expect for enemy bodies; 17 is for stand-alone scenery.
-    int voxelLayer = 13;
+    Engine::LayerField voxelLayer = 13;
     std::string prefix;              ///< voxels are named [prefix_]Voxel_x_y_z
     bool ghostOnBreak = true;        ///< copied into every voxel's VoxelDebris
     Engine::Ref<Engine::Transform> voxelContainer;

@@ -6,6 +6,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/physics/LayerMask.h"
 
 namespace Engine {
 class AudioClip;
@@ -28,7 +29,7 @@ public:
     float collapseLifetime = 3.0f;   ///< loosened voxels are removed after this, seconds; 0 or less: never
     /// Layer of loosened voxels: harmless debris (18). On the enemy layer, pieces scattering
     /// during the clear animation would reach the player's fail check.
-    int collapsedVoxelLayer = 18;
+    Engine::LayerField collapsedVoxelLayer = 18;
     bool dropSiblingsOnCollapse = true;  ///< also loosen the part's other children (eye whites on a head)
     std::vector<std::shared_ptr<const Engine::AudioClip>> collapseClips;
     float collapseVolume = 1.0f;

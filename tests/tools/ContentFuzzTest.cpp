@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/World.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/resources/Resources.h"
 #include "engine/resources/TempResources.h"
 #include "tools/validate/ContentCheck.h"
@@ -185,6 +186,7 @@ TEST(ContentFuzz, MutatedShippedContentIsRefusedWithMessagesNamingTheFileAndNeve
     Engine::Testing::TempResources files;
     Engine::Testing::LoggedErrors logged;  // components' own complaints stay out of the output
     fs::copy(BRAKEFIN_RESOURCE_DIR, files.root, fs::copy_options::recursive);
+    ASSERT_TRUE(Engine::PhysicsWorld::LoadProjectSettings()) << "the layer table names the content's layers";
     Engine::World world;
     const std::vector<std::string> corpus = Corpus(files.root);
     ASSERT_GT(corpus.size(), 20u);

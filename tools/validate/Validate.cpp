@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/resources/Resources.h"
 #include "tools/validate/ContentCheck.h"
 
@@ -46,6 +47,8 @@ int main(int argc, char** argv) {
     }
     contentDir = fs::canonical(contentDir);
     Engine::Resources::SetRoot(resources.empty() ? contentDir : resources);
+    // Layer names in templates and records resolve through the project's layer table.
+    Engine::PhysicsWorld::LoadProjectSettings();
     // Problems are printed here once each; what components log while they are checked still shows.
     Engine::Log::SetPrintLevel(Engine::LogType::Warning);
 

@@ -103,7 +103,7 @@ struct Writer {
             component["maxDurability"] = settings.voxelDurability;
             if (generatorFields.contains("voxelCrackDecalTemplate"))
                 component["crackDecalTemplate"] = generatorFields["voxelCrackDecalTemplate"];
-            component["collisionLayerMask"] = settings.voxelCollisionLayerMask;
+            component["collisionLayerMask"] = settings.voxelCollisionLayerMask.bits();
             if (settings.randomizeVoxelUv) {
                 float flipX = random.Value() < 0.5f ? -1.0f : 1.0f;
                 float flipY = random.Value() < 0.5f ? -1.0f : 1.0f;
@@ -125,14 +125,14 @@ struct Writer {
         if (placesVoxelTemplate) {
             node["template"] = generatorFields["voxelTemplate"];
             node["name"] = name;
-            node["layer"] = settings.voxelLayer;
+            node["layer"] = settings.voxelLayer.index;
             node["position"] = Vec3(center);
             node["scale"] = Vec3(size);
             if (!voxelType.empty()) node["components"] = Json{{voxelType, component}};
             return node;
         }
         node["name"] = name;
-        node["layer"] = settings.voxelLayer;
+        node["layer"] = settings.voxelLayer.index;
         node["position"] = Vec3(center);
         node["scale"] = Vec3(size);
         Json components = Json::array();

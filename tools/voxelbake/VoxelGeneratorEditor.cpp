@@ -165,7 +165,7 @@ bool Generate(Json& node, const VoxelOptions& options, Engine::RandomGenerator& 
     Json& voxels = Container(node)["children"];
     for (const glm::ivec3& cell : cells) {
         const glm::vec3 center = bounds.min() + (glm::vec3(cell) + 0.5f) * cellSize;
-        Json voxel{{"name", CellName(cell)}, {"layer", settings->voxelLayer}, {"position", Vec3(center)},
+        Json voxel{{"name", CellName(cell)}, {"layer", settings->voxelLayer.index}, {"position", Vec3(center)},
                    {"scale", Vec3(cellSize * (1.0f - settings->gap))}};
         if (!voxelTemplate.is_null()) {
             Json overrides{{"VoxelDebris", debris}};

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/resources/Records.h"
 #include "engine/resources/Resources.h"
 #include "tools/voxelbake/ObstacleVoxelGeneratorEditor.h"
@@ -80,6 +81,8 @@ int main(int argc, char** argv) {
     }
     if (contentDir.empty() || resourceDir.empty() || sources.empty()) return Usage();
     Engine::Resources::SetRoot(contentDir);
+    // Layer names in the sources resolve through the project's layer table.
+    Engine::PhysicsWorld::LoadProjectSettings();
     Engine::Log::SetPrintLevel(Engine::LogType::Warning);
     bool ok = true;
     for (const auto& source : sources) ok = BakeOne(contentDir, resourceDir, source) && ok;

@@ -52,7 +52,7 @@ TEST_F(CompoundTest, ExcludeLayersOnOneChildStopsOnlyThatChild) {
     Ground();
     Build(1.0f);
     rb->SetConstraints(RigidbodyConstraints::FreezeRotation);
-    left->GetComponent<BoxCollider>()->SetExcludeLayers(1 << 6);  // the ground layer
+    left->GetComponent<BoxCollider>()->SetExcludeLayers(LayerMask::Of(6));  // the ground layer
     Step(60);
     EXPECT_EQ(TouchingParts(), std::vector<std::string>{"Right"});
     EXPECT_NEAR(body->transform()->position().y, 0.25f, 0.05f) << "the right foot still stands on the ground";

@@ -58,9 +58,9 @@ TEST_F(QueriesTest, LayerMaskAndTriggerPolicyFilterHits) {
     trigger->GetComponent<BoxCollider>()->SetIsTrigger(true);
     StaticBox("Far", {6.0f, 0.0f, 0.0f}, glm::vec3(1.0f));
     Ray ray{{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}};
-    struct Case { LayerMaskBits mask; QueryTriggerInteraction triggers; const char* first; };
-    for (Case c : {Case{kAllLayers, QueryTriggerInteraction::UseGlobal, "Near"}, {~(1 << 7), QueryTriggerInteraction::UseGlobal, "Trigger"},
-                   {~(1 << 7), QueryTriggerInteraction::Ignore, "Far"}, {1 << 7, QueryTriggerInteraction::Collide, "Near"}}) {
+    struct Case { LayerMask mask; QueryTriggerInteraction triggers; const char* first; };
+    for (Case c : {Case{kAllLayers, QueryTriggerInteraction::UseGlobal, "Near"}, {~LayerMask::Of(7), QueryTriggerInteraction::UseGlobal, "Trigger"},
+                   {~LayerMask::Of(7), QueryTriggerInteraction::Ignore, "Far"}, {LayerMask::Of(7), QueryTriggerInteraction::Collide, "Near"}}) {
         RaycastHit hit;
         ASSERT_TRUE(physics.Raycast(ray, hit, 20.0f, c.mask, c.triggers)) << c.first;
         EXPECT_EQ(hit.collider->gameObject()->name, c.first);

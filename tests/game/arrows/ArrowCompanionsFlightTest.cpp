@@ -66,7 +66,7 @@ protected:
     }
     Game::ArrowReflector* AddReflector(Engine::GameObject& object, float scale) {
         auto* reflector = object.AddComponent<Game::ArrowReflector>();
-        reflector->reflectLayerMask = 1 << kWallLayer;
+        reflector->reflectLayerMask = Engine::LayerMask::Of(kWallLayer);
         reflector->reflectVelocityScale = scale;
         reflector->reflectClips = {reflectClip};
         return reflector;
@@ -153,7 +153,7 @@ TEST_F(ArrowCompanionsFlightTest, ObstacleImpactRestsTheArrowOnTheSurfaceOrRemov
         Game::ArrowObstacleImpact* impact = nullptr;
         Arrow* arrow = MakeArrow([&](Engine::GameObject& o) {
             impact = o.AddComponent<Game::ArrowObstacleImpact>();
-            impact->obstacleLayerMask = 1 << kWallLayer;
+            impact->obstacleLayerMask = Engine::LayerMask::Of(kWallLayer);
             impact->hitClips = {hitClip};
             impact->hitEffectTemplate = Engine::Resources::Load<Engine::Template>("Templates/Arrows/Effects/ArrowObstacleHit");
             impact->destroyArrowOnImpact = destroyOnImpact;
@@ -187,7 +187,7 @@ TEST_F(ArrowCompanionsFlightTest, ChargedShotGlowsRunsItsEffectsAndStickingPlays
     Game::ArrowChargeEmission* emission = nullptr;
     Engine::ParticleSystem* trail = nullptr;
     Arrow* arrow = MakeArrow([&](Engine::GameObject& o) {
-        o.GetComponent<Arrow>()->hitLayerMask = 1 << kWallLayer;
+        o.GetComponent<Arrow>()->hitLayerMask = Engine::LayerMask::Of(kWallLayer);
         auto* audio = o.AddComponent<Game::ArrowAudio>();
         audio->stickClips = {stickClip};
         emission = o.AddComponent<Game::ArrowChargeEmission>();

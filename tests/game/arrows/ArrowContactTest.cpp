@@ -98,7 +98,7 @@ TEST_F(ArrowContact, APiercingArrowSticksIntoWhatItsTriggerMeetsBehind) {
         FlyStraight(a);
         a.enemyTriggerDetection = false;
         // Only the tip, a trigger once the arrow pierces, can meet the backstop.
-        a.GetComponent<Engine::Collider>()->SetExcludeLayers(1 << kBackLayer);
+        a.GetComponent<Engine::Collider>()->SetExcludeLayers(Engine::LayerMask::Of(kBackLayer));
     });
     ASSERT_TRUE(RunUntil([&] { return !arrow || arrow->IsStuck(); }, 1.0f));
     ASSERT_TRUE(arrow);
@@ -230,7 +230,7 @@ TEST_F(ArrowContact, GroundHitExpiresWithoutSticking) {
     ground->AddComponent<Engine::BoxCollider>()->SetSize({20.0f, 1.0f, 20.0f});
     int groundHits = 0;
     Game::Arrow* arrow = Fire({0.0f, 2.0f, 2.0f}, {0.0f, -1.0f, -1.0f}, 15.0f, false, [&](Game::Arrow& a) {
-        a.groundLayerMask = 1 << kGroundLayer;
+        a.groundLayerMask = Engine::LayerMask::Of(kGroundLayer);
         a.OnGroundHit = [&](Game::Arrow*) { ++groundHits; };
     });
     ASSERT_TRUE(RunUntil([&] { return arrow->IsExpired() || arrow->IsStuck(); }, 1.0f));
@@ -248,7 +248,7 @@ TEST_F(ArrowContact, CannonBallOnADestroyOnHitLayerIsShotDown) {
     Engine::Ref<Game::CannonBullet> bullet = ball->AddComponent<Game::CannonBullet>();
     Engine::Ref<Game::Arrow> arrow = Fire({0.0f, 2.0f, 4.0f}, {0.0f, 0.0f, -1.0f}, kSpeed, false, [](Game::Arrow& a) {
         a.gravityScale = 0.0f;
-        a.destroyOnHitLayerMask = 1 << kBulletLayer;
+        a.destroyOnHitLayerMask = Engine::LayerMask::Of(kBulletLayer);
     });
     ASSERT_TRUE(RunUntil([&] { return !arrow || !bullet; }, 1.0f));
     Step();

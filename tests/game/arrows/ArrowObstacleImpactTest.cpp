@@ -26,7 +26,7 @@ protected:
         }
         body = MakeProjectile({0.3f, 0.2f, 0}, {0, 0, 12});
         impact = body->gameObject()->AddComponent<ArrowObstacleImpact>();
-        impact->obstacleLayerMask = 1 << kObstacleLayer;
+        impact->obstacleLayerMask = Engine::LayerMask::Of(kObstacleLayer);
         impact->hitClips = {clip};
         impact->hitEffectTemplate = dust;
         probe = body->gameObject()->AddComponent<ContactProbe>();

@@ -16,7 +16,7 @@ class ArrowReflectorTest : public CompanionWorld {
 protected:
     ArrowReflector* AddReflector(Engine::RigidBody* body, float velocityScale = 1.0f) {
         auto* reflector = body->gameObject()->AddComponent<ArrowReflector>();
-        reflector->reflectLayerMask = 1 << kReflectLayer;
+        reflector->reflectLayerMask = Engine::LayerMask::Of(kReflectLayer);
         reflector->reflectVelocityScale = velocityScale;
         reflector->reflectClips = {clip};
         reflector->reflectEffectTemplate = spark;

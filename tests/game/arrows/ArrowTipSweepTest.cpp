@@ -13,7 +13,7 @@ namespace {
 /// layer matrix keeps arrows off enemies.
 void SweepOnlyAgainstEnemies(Game::Arrow& arrow) {
     arrow.gravityScale = 0.0f;
-    arrow.GetComponent<Engine::Collider>()->SetExcludeLayers(1 << kEnemyLayer);
+    arrow.GetComponent<Engine::Collider>()->SetExcludeLayers(Engine::LayerMask::Of(kEnemyLayer));
 }
 
 class ArrowTipSweep : public ArrowWorld {};
@@ -37,7 +37,7 @@ TEST_F(ArrowTipSweep, RowOfVoxelsInFrontOfABodyPartIsBrokenInOrderThenTheArrowSt
     Game::BodyPartHp* part = MakeBodyPart("Chest", {0.0f, 1.0f, -0.8f}, {0.5f, 0.5f, 0.2f});
     Engine::Ref<Game::Arrow> arrow = Fire({0.0f, 1.0f, 2.0f}, {0.0f, 0.0f, -1.0f}, 30.0f, true, [](Game::Arrow& a) {
         SweepOnlyAgainstEnemies(a);
-        a.GetComponent<Engine::Collider>()->SetExcludeLayers((1 << kEnemyLayer) | (1 << kVoxelLayer));
+        a.GetComponent<Engine::Collider>()->SetExcludeLayers(Engine::LayerMask::Of(kEnemyLayer, kVoxelLayer));
     });
 
     ASSERT_TRUE(RunUntil([&] { return !arrow || arrow->IsStuck(); }, 0.5f));
@@ -55,7 +55,7 @@ TEST_F(ArrowTipSweep, ABudgetSpentOnVoxelsNeverReachesTheBodyPart) {
     Game::BodyPartHp* part = MakeBodyPart("Chest", {0.0f, 1.0f, -0.4f}, {0.5f, 0.5f, 0.2f});
     Engine::Ref<Game::Arrow> arrow = Fire({0.0f, 1.0f, 2.0f}, {0.0f, 0.0f, -1.0f}, 30.0f, false, [](Game::Arrow& a) {
         SweepOnlyAgainstEnemies(a);
-        a.GetComponent<Engine::Collider>()->SetExcludeLayers((1 << kEnemyLayer) | (1 << kVoxelLayer));
+        a.GetComponent<Engine::Collider>()->SetExcludeLayers(Engine::LayerMask::Of(kEnemyLayer, kVoxelLayer));
     });
     ASSERT_TRUE(RunUntil([&] { return !arrow; }, 0.5f));
     EXPECT_FALSE(voxel);
@@ -100,8 +100,8 @@ TEST_F(ArrowTipSweep, AReflectiveWallFoundByTheSweepTurnsTheArrowAndEndsTheSweep
     wall->transform()->SetPosition({0.0f, 1.0f, 0.0f});
     Game::Arrow* arrow = Fire({0.0f, 1.0f, 3.0f}, {0.0f, 0.0f, -1.0f}, 30.0f, false, [](Game::Arrow& a) {
         a.gravityScale = 0.0f;
-        a.GetComponent<Engine::Collider>()->SetExcludeLayers(1 << kWallLayer);
-        a.GetComponent<Game::ArrowReflector>()->reflectLayerMask = 1 << kWallLayer;
+        a.GetComponent<Engine::Collider>()->SetExcludeLayers(Engine::LayerMask::Of(kWallLayer));
+        a.GetComponent<Game::ArrowReflector>()->reflectLayerMask = Engine::LayerMask::Of(kWallLayer);
     });
     auto* reflector = arrow->GetComponent<Game::ArrowReflector>();
 

@@ -171,7 +171,7 @@ TEST_F(CameraAimControllerTest, BowPoseFollowsTheCameraBowMode) {
 TEST(CameraAimControllerMask, DefaultMaskIsEveryLayerButTheShotsAndThePlayer) {
     for (int layer = 0; layer < 32; ++layer) {
         bool excluded = layer == 7 || layer == 8 || layer == 14 || layer == 18 || layer == 19 || layer == 20;
-        EXPECT_EQ((CameraAimController::kDefaultAimRaycastMask >> layer & 1) == 0, excluded) << "layer " << layer;
+        EXPECT_EQ(!CameraAimController::kDefaultAimRaycastMask.Contains(layer), excluded) << "layer " << layer;
     }
 }
 

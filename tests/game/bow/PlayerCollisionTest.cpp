@@ -52,7 +52,7 @@ protected:
 
 TEST_F(PlayerCollisionTest, ShippedVolumeFailsOnCannonBulletsOnly) {
     MakePlayerUnder(level);
-    EXPECT_EQ(hit->failLayerMask, 1 << 19) << "the cannon bullet layer";
+    EXPECT_EQ(hit->failLayerMask, Engine::LayerMask::Of(19)) << "the cannon bullet layer";
     EXPECT_EQ(hit->gameObject()->layer(), 20) << "where the bullets look for the player";
 }
 

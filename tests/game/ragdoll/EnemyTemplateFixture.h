@@ -29,6 +29,7 @@ public:
         Engine::PhysicsSettings physicsSettings;
         Engine::PhysicsSettings::LoadFile(BRAKEFIN_SOURCE_DIR "/content/Settings/Physics.json", physicsSettings);
         physics.Configure(physicsSettings);
+        Engine::PhysicsWorld::SetProjectSettings(physicsSettings);  // the templates name their layers
         Engine::GameObject* ground = world.CreateObject("Ground");
         ground->SetLayer(6);
         ground->transform()->SetPosition({0.0f, -0.5f, 0.0f});

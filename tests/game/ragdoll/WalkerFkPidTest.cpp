@@ -184,7 +184,7 @@ TEST(WalkerFkPid, GroundedPivotFootDragsTheWholeBodyAgainstItsSliding) {
     WalkerRig rig(w.world);
     rig.settings->footFrictionFactor = 5.0f;
     rig.settings->thigh.enable = false;
-    rig.settings->groundLayerMask = 1 << 6;
+    rig.settings->groundLayerMask = Engine::LayerMask::Of(6);
     rig.walker->ManualStart();
     rig.footR->transform()->SetPosition({0.2f, 0.1f, 0.0f});   // 0.1 m above the floor: grounded
     rig.footL->transform()->SetPosition({-0.2f, 0.3f, 0.0f});  // beyond the 0.15 m threshold

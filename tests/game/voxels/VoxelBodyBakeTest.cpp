@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/core/World.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/resources/Records.h"
 #include "engine/resources/Resources.h"
 #include "engine/resources/Template.h"
@@ -57,7 +58,10 @@ glm::vec3 Vec(const Json& v, glm::vec3 fallback) {
 
 class ShippedVoxelSources : public ::testing::Test {
 protected:
-    ShippedVoxelSources() { Engine::Resources::SetRoot(kContent); }
+    ShippedVoxelSources() {
+        Engine::Resources::SetRoot(kContent);
+        Engine::PhysicsWorld::LoadProjectSettings();
+    }
     std::vector<fs::path> Sources() const {
         std::vector<fs::path> files;
         for (const auto& entry : fs::directory_iterator(kContent / "VoxelSources"))
@@ -215,6 +219,7 @@ TEST(VoxelBodyBake, NamesAMissingObjectOrMesh) {
 
 TEST(VoxelBodyBake, ShippedVoxelEnemyIsAnActiveRagdollWithACoreInItsHead) {
     Engine::Resources::SetRoot(BRAKEFIN_RESOURCE_DIR);
+    Engine::PhysicsWorld::LoadProjectSettings();
     Engine::World world;
     auto enemy = Engine::Resources::Load<Engine::Template>("Templates/Enemies/VoxelEnemy");
     ASSERT_TRUE(enemy);

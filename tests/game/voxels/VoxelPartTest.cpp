@@ -149,9 +149,9 @@ TEST_F(VoxelBody, GhostIsInvisibleAndPassesArrowsAndPlayerButKeepsTheGround) {
     Engine::GameObject* ghost = voxel->gameObject();
     EXPECT_FALSE(ghost->IsMarkedForDestroy());
     EXPECT_FALSE(ghost->GetComponent<Engine::MeshRenderer>()->enabled());
-    const int excluded = ghost->GetComponent<Engine::BoxCollider>()->excludeLayers();
-    for (int layer : {7, 8, 20}) EXPECT_NE(excluded & (1 << layer), 0) << layer;
-    for (int layer : {0, 6, 13, 17}) EXPECT_EQ(excluded & (1 << layer), 0) << layer;
+    const Engine::LayerMask excluded = ghost->GetComponent<Engine::BoxCollider>()->excludeLayers();
+    for (int layer : {7, 8, 20}) EXPECT_TRUE(excluded.Contains(layer)) << layer;
+    for (int layer : {0, 6, 13, 17}) EXPECT_FALSE(excluded.Contains(layer)) << layer;
 
     // The ghost alone holds the loose bone up on the ground; an arrow-layer box drops through it.
     Engine::DestroyImmediate(joint);
@@ -194,7 +194,7 @@ TEST_F(VoxelBody, DebrisKeepsAColliderThatPassesEnemyBonesAndGoesUnderTheDetachP
         EXPECT_EQ(o->layer(), 18);
         auto* box = o->GetComponent<Engine::BoxCollider>();
         ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->excludeLayers(), 1 << 13);
+        EXPECT_EQ(box->excludeLayers(), Engine::LayerMask::Of(13));
         EXPECT_FALSE(o->GetComponent<Engine::MeshRenderer>()->castsShadows());
     }
 }
