@@ -13,6 +13,8 @@ float Time::unscaledDeltaTime() { return C().unscaledDeltaTime; }
 float Time::fixedDeltaTime() { return C().fixedDeltaTime; }
 float Time::timeScale() { return C().timeScale; }
 void Time::SetTimeScale(float scale) { World::Current().clock.timeScale = scale < 0.0f ? 0.0f : scale; }
+bool Time::paused() { return C().paused; }
+void Time::SetPaused(bool paused) { World::Current().clock.paused = paused; }
 double Time::time() { return C().inFixedTimeStep ? C().fixedTime : C().time; }
 double Time::unscaledTime() { return C().unscaledTime; }
 double Time::fixedTime() { return C().fixedTime; }

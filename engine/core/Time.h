@@ -10,6 +10,10 @@ struct Time {
     static float fixedDeltaTime();
     static float timeScale();
     static void SetTimeScale(float scale);
+    /// A paused clock advances no scaled time (no physics steps, no scaled waits or tweens)
+    /// while `timeScale` keeps its value for when the pause ends; unscaled time runs on.
+    static bool paused();
+    static void SetPaused(bool paused);
     /// Scaled seconds since the world started (at the start of this frame).
     static double time();
     static double unscaledTime();

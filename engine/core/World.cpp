@@ -305,7 +305,7 @@ void World::Frame(float elapsedSeconds) {
 
     float elapsed = std::max(0.0f, elapsedSeconds);
     clock.unscaledDeltaTime = elapsed;
-    clock.deltaTime = std::min(elapsed, clock.maximumDeltaTime) * clock.timeScale;
+    clock.deltaTime = clock.paused ? 0.0f : std::min(elapsed, clock.maximumDeltaTime) * clock.timeScale;
     clock.unscaledTime += elapsed;
     clock.realtimeSinceStartup += elapsed;
     clock.time += clock.deltaTime;

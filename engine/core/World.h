@@ -39,6 +39,7 @@ struct Clock {
     float fixedDeltaTime = 0.02f;
     float maximumDeltaTime = 1.0f / 3.0f;
     float timeScale = 1.0f;
+    bool paused = false;  ///< holds scaled time still whatever `timeScale` is
     double time = 0.0;
     double unscaledTime = 0.0;
     double fixedTime = 0.0;
@@ -55,7 +56,7 @@ struct FrameTimings {
 };
 
 /// Owns every game object and runs the frame:
-///  1. time: deltaTime = min(elapsed, maximumDeltaTime) * timeScale, frameCount += 1;
+///  1. time: deltaTime = min(elapsed, maximumDeltaTime) * timeScale (0 while paused), frameCount += 1;
 ///  2. physics steps while the accumulator holds fixedDeltaTime: components' FixedUpdate
 ///     (creation order), systems' Simulate, then pending destroys;
 ///  3. systems' ProcessInput;

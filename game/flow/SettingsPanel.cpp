@@ -2,6 +2,7 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
 #include "engine/resources/Fields.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
@@ -83,10 +84,20 @@ void SettingsPanel::ShowStoredSwitches() {
 void SettingsPanel::Open() {
     ShowStoredSwitches();
     if (panelRoot) panelRoot->SetActive(true);
+    HoldPlay(true);
 }
 
 void SettingsPanel::Close() {
     if (panelRoot && panelRoot->activeSelf()) panelRoot->SetActive(false);
+    HoldPlay(false);
+}
+
+void SettingsPanel::OnDisable() { HoldPlay(false); }
+
+void SettingsPanel::HoldPlay(bool hold) {
+    if (hold == holdingPlay) return;
+    holdingPlay = hold;
+    Engine::Time::SetPaused(hold);
 }
 
 bool SettingsPanel::IsOpen() const { return panelRoot && panelRoot->activeInHierarchy(); }

@@ -21,7 +21,9 @@ class ILevelReloadRequester;
 /// The player's settings: a small gear button opens a panel with the sound, music and vibration
 /// switches and a restart. The switches are the hub's stored ones and apply at once. The open
 /// panel lies over a full-screen backdrop that takes every press (a press beside the panel
-/// closes it), so touching the panel never draws the bow.
+/// closes it), so touching the panel never draws the bow. Play is paused while it is open: the
+/// clock holds still (whatever time scale a slow motion has set, which resumes with it), so no
+/// cannon fires and no enemy moves until it closes.
 class SettingsPanel final : public Engine::Component {
 public:
     // Settings
@@ -41,14 +43,17 @@ public:
     void Close();
     bool IsOpen() const;
 
+    void OnDisable() override;
     void Describe(Engine::Fields& f) override;
 
 private:
     void ShowStoredSwitches();
+    void HoldPlay(bool hold);
 
     Engine::Ref<Norvik::HyperCasual::SystemService> hub;
     Engine::Ref<GameAudio> audio;
     ILevelReloadRequester* reloader = nullptr;  ///< the game driver, which outlives the panel
+    bool holdingPlay = false;  ///< this panel paused the clock
 };
 
 }  // namespace Game

@@ -65,6 +65,7 @@ bool PlayGame(Stage& stage, const GameView& view, std::string& error) {
         error = "no level with a bow came up";
         return false;
     }
+    glm::vec2 heldAt{0.0f};
     if (view.drawn) {
         // Pointer positions are in render pixels, which the resolution control may have shrunk.
         const float width = static_cast<float>(Engine::Screen::width()), height = static_cast<float>(Engine::Screen::height());
@@ -76,9 +77,15 @@ bool PlayGame(Stage& stage, const GameView& view, std::string& error) {
         script.Press(press, from);
         for (int i = 1; i <= kDragFrames; ++i) script.Move(press + i, from + (to - from) * (static_cast<float>(i) / kDragFrames));
         stage.Simulate(static_cast<float>(kDragFrames + 20) * Stage::frameTime);
+        heldAt = to;
+    }
+    const bool released = view.drawn && view.afterRelease >= 0.0f;
+    if (released) {
+        stage.Input().Release(stage.NextFrame(), heldAt);
+        stage.Simulate(view.afterRelease);
     }
     stage.Render(3);
-    if (view.drawn && !player->bowLauncher->IsDragging()) {
+    if (view.drawn && !released && !player->bowLauncher->IsDragging()) {
         error = "the bow did not end up drawn";
         return false;
     }

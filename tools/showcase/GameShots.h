@@ -16,6 +16,7 @@ struct GameView {
     bool drawn = true;
     float pull = 1.0f;   ///< of a full draw
     float aim = -0.06f;  ///< sideways drag, normalised screen units (negative turns the bow right)
+    float afterRelease = -1.0f;  ///< 0 or more: the finger lets go and the frame is this many seconds later
 };
 
 /// Plays `view` on a started stage up to the frame to capture; false with `error` when the game

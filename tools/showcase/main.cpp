@@ -1,12 +1,13 @@
 // showcase [--resources DIR] SHOT OUTPUT.png
 // showcase [--resources DIR] [--size WxH] [--seed N] [--settle SECONDS] [--camera X,Y,Z]
 //          [--look X,Y,Z] --place PATH@X,Y,Z[,YAW] [--place ...] OUTPUT.png
-// showcase [--resources DIR] [--size WxH] --game LEVEL_INDEX[,CAMERA_BOW_MODE[,PULL]] OUTPUT.png
+// showcase [--resources DIR] [--size WxH] --game LEVEL_INDEX[,CAMERA_BOW_MODE[,PULL[,AIM]]] [--after SECONDS] OUTPUT.png
 //
 // Renders one picture offscreen and writes it as PNG: either one of the named scenes (see
 // `Shots()`, the pictures in docs/), or the templates given with --place standing on a lit
 // ground, simulated for --settle seconds and seen from --camera towards --look, or the game
-// scene at a level of the shipped table with the bow drawn to PULL (0: not touched).
+// scene at a level of the shipped table with the bow drawn to PULL (0: not touched) and, with
+// --after, released and seen SECONDS later.
 // Exit status 0 on success, 1 when the scene or the writing fails, 2 on bad usage.
 
 #include <cstdio>
@@ -29,7 +30,8 @@ int Usage() {
                  "usage: showcase [--resources DIR] SHOT OUTPUT.png\n"
                  "       showcase [--resources DIR] [--size WxH] [--seed N] [--settle SECONDS] [--camera X,Y,Z]\n"
                  "                [--look X,Y,Z] --place PATH@X,Y,Z[,YAW] [--place ...] OUTPUT.png\n"
-                 "       showcase [--resources DIR] [--size WxH] --game LEVEL_INDEX[,CAMERA_BOW_MODE[,PULL]] OUTPUT.png\n"
+                 "       showcase [--resources DIR] [--size WxH] --game LEVEL_INDEX[,CAMERA_BOW_MODE[,PULL[,AIM]]] [--after SECONDS]\n"
+                 "                OUTPUT.png\n"
                  "shots:\n");
     for (const Showcase::Shot& shot : Showcase::Shots())
         std::fprintf(stderr, "  %-10s %s (%d x %d)\n", shot.name, shot.description, shot.width, shot.height);
@@ -89,12 +91,16 @@ int main(int argc, char** argv) {
             if (!ParsePlacement(argv[++i], placement)) return Usage();
             arrangement.placements.push_back(placement);
         } else if (argument == "--game" && hasValue) {
-            if (!ParseNumbers(argv[++i], ',', 1, 3, numbers) || numbers[0] < 0.0f) return Usage();
+            if (!ParseNumbers(argv[++i], ',', 1, 4, numbers) || numbers[0] < 0.0f) return Usage();
             game.emplace();
             game->levelIndex = static_cast<int>(numbers[0]);
             if (numbers.size() > 1) game->cameraBowMode = static_cast<int>(numbers[1]);
             if (numbers.size() > 2) game->pull = numbers[2];
+            if (numbers.size() > 3) game->aim = numbers[3];
             game->drawn = game->pull > 0.0f;
+        } else if (argument == "--after" && hasValue) {
+            if (!game || !ParseNumbers(argv[++i], ',', 1, 1, numbers) || numbers[0] < 0.0f) return Usage();
+            game->afterRelease = numbers[0];
         } else if (argument == "--camera" && hasValue) {
             if (!ParseVector(argv[++i], arrangement.camera)) return Usage();
         } else if (argument == "--look" && hasValue) {

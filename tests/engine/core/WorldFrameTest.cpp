@@ -141,6 +141,28 @@ TEST_F(WorldFrameTest, TimeScaleZeroStopsPhysicsAndScaledTimeButNotUnscaledTime)
     EXPECT_NEAR(Time::time() - timeBefore, 0.2, 1e-5);
 }
 
+TEST_F(WorldFrameTest, APauseHoldsScaledTimeStillWhateverTheScaleAndKeepsTheScaleForAfter) {
+    Clocked* clocked = Make("clocked")->AddComponent<Clocked>();
+    for (float scale : {1.0f, 0.25f, 2.0f}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        Time::SetTimeScale(scale);
+        Time::SetPaused(true);
+        const double timeBefore = Time::time(), unscaledBefore = Time::unscaledTime();
+        const int stepsBefore = clocked->fixedUpdates;
+        Step(10, 0.02f);
+        EXPECT_EQ(clocked->fixedUpdates, stepsBefore);
+        EXPECT_EQ(Time::time(), timeBefore);
+        EXPECT_EQ(clocked->updateDeltas.back(), 0.0f);
+        EXPECT_NEAR(Time::unscaledTime() - unscaledBefore, 0.2, 1e-5);
+        EXPECT_EQ(Time::timeScale(), scale) << "a slow motion running under the pause keeps its scale";
+
+        Time::SetPaused(false);
+        EXPECT_FALSE(Time::paused());
+        Step(1, 0.02f);
+        EXPECT_FLOAT_EQ(clocked->updateDeltas.back(), 0.02f * scale);
+    }
+}
+
 TEST_F(WorldFrameTest, NegativeTimeScaleReadsAsZero) {
     Time::SetTimeScale(-2.0f);
     EXPECT_EQ(Time::timeScale(), 0.0f);

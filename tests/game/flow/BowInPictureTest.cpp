@@ -1,13 +1,15 @@
 // Where the bow shows in the shipped game scene: on tall phone screens the bow and its nocked
-// arrow are inside the picture in every camera bow mode, and a level whose player stands higher
-// than usual shows its bow where every level does.
+// arrow are inside the picture and clear of the banner in every camera bow mode, at rest and
+// drawn, and a level whose player stands higher than usual shows its bow where every level does.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/bow/BowLauncher.h"
 #include "game/bow/CameraAimController.h"
@@ -63,6 +65,50 @@ struct LevelInPicture {
         return inFront;
     }
 
+    /// The lowest screen row (pixels, from the bottom) of any triangle the player's renderers
+    /// draw for the camera: the bow, its string, the nocked arrow and whatever else it shows.
+    float LowestDrawnRow() const {
+        float lowest = 1e9f;
+        for (auto* renderer : Player()->gameObject()->GetComponentsInChildren<Engine::RendererComponent>()) {
+            if (!renderer->isActiveAndEnabled()) continue;
+            glm::mat4 localToWorld(1.0f);
+            const Engine::Mesh* mesh = renderer->DrawMesh(Camera(), localToWorld);
+            if (!mesh) continue;
+            for (const glm::vec3& vertex : mesh->vertices()) {
+                const glm::vec3 world(localToWorld * glm::vec4(vertex, 1.0f));
+                lowest = std::min(lowest, Camera()->WorldToScreenPoint(world).y);
+            }
+        }
+        return lowest;
+    }
+
+    /// The top row (pixels, from the bottom) of the desktop ad SDK's banner strip once it
+    /// shows; false when it never does.
+    bool BannerTop(float& top) {
+        Engine::RectTransform* strip = nullptr;
+        const auto shown = [&] {
+            for (auto* rect : run.world->FindObjectsOfType<Engine::RectTransform>())
+                if (rect->gameObject()->name == "TestBanner") strip = rect;
+            return strip != nullptr;
+        };
+        if (!run.PlayUntil(shown, 5.0f)) return false;
+        top = strip->WorldRect().max().y;
+        return true;
+    }
+
+    /// Presses at `at` (fractions of the screen, from the bottom left) and drags `down` of the
+    /// screen's short side downwards, then holds.
+    void PressAndDrag(glm::vec2 at, float down) {
+        constexpr int kDragFrames = 12;
+        const glm::vec2 from = GameSceneRun::ScreenPoint(at.x, at.y);
+        const float shorter = static_cast<float>(std::min(Engine::Screen::width(), Engine::Screen::height()));
+        const glm::vec2 to = from - glm::vec2(0.0f, down * shorter);
+        const int press = run.NextFrame();
+        run.script.Press(press, from);
+        for (int i = 1; i <= kDragFrames; ++i) run.script.Move(press + i, from + (to - from) * (static_cast<float>(i) / kDragFrames));
+        run.Frames(kDragFrames + 30);  // the string follows and a camera-locked bow settles
+    }
+
     GameSceneRun run;
 };
 
@@ -99,6 +145,42 @@ TEST(BowInPicture, ARaisedPlayerShowsItsBowWhereEveryLevelDoes) {
     const glm::vec2 a = launchOnScreen(usual), b = launchOnScreen(raised);
     EXPECT_NEAR(a.x, b.x, 0.01f);
     EXPECT_NEAR(a.y, b.y, 0.01f);
+}
+
+TEST(BowInPicture, TheBannerNeverCoversTheBowAtRestOrDrawn) {
+    struct Case {
+        const char* name;
+        int levelIndex;
+        int cameraBowMode;
+        glm::vec2 press;  ///< fractions of the screen, from the bottom left
+        float drag;       ///< downwards, of the short side; 0 with no press
+    };
+    // The camera follows the player, so the drag-bow levels differ only in the player's height.
+    const Case cases[] = {
+        {"Level 1 at rest", 0, 0, {}, 0.0f},
+        {"Level 1 fully drawn", 0, 0, {0.5f, 0.6f}, 0.3f},
+        {"Level 4 (raised) at rest", 3, 0, {}, 0.0f},
+        {"Level 4 (raised) fully drawn", 3, 0, {0.5f, 0.6f}, 0.3f},
+        {"Level 17, bow turning, held low", 16, 0, {0.5f, 0.15f}, 0.1f},
+        {"Level 17, camera-locked upright, at rest", 16, 1, {}, 0.0f},
+        {"Level 17, camera-locked upright, held low", 16, 1, {0.5f, 0.15f}, 0.1f},
+        {"Level 17, camera-locked flat, at rest", 16, 2, {}, 0.0f},
+        {"Level 17, camera-locked flat, held low", 16, 2, {0.5f, 0.15f}, 0.1f},
+    };
+    for (const Case& c : cases) {
+        for (const Screen& screen : kScreens) {
+            SCOPED_TRACE(std::string(c.name) + ", " + screen.name);
+            LevelInPicture game(c.levelIndex, c.cameraBowMode, screen.height);
+            ASSERT_NE(game.Player(), nullptr);
+            float bannerTop = 0.0f;
+            ASSERT_TRUE(game.BannerTop(bannerTop)) << "the test banner never showed";
+            if (c.drag > 0.0f) {
+                game.PressAndDrag(c.press, c.drag);
+                ASSERT_TRUE(game.Player()->bowLauncher->IsDragging());
+            }
+            EXPECT_GT(game.LowestDrawnRow(), bannerTop) << "the banner's top is at row " << bannerTop;
+        }
+    }
 }
 
 }  // namespace

@@ -5,14 +5,17 @@
 
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/Time.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "game/bow/BowLauncher.h"
 #include "game/bow/Player.h"
 #include "game/flow/GameAudio.h"
+#include "game/flow/LastKillSlowMotion.h"
 #include "game/flow/Level.h"
 #include "game/flow/SettingsPanel.h"
+#include "game/hazards/CannonLauncher.h"
 #include "services/SoundManager.h"
 #include "services/Vibrator.h"
 #include "services/sdk/VibrationDevice.h"
@@ -24,7 +27,7 @@ using GameSceneTest::GameSceneRun;
 
 /// The game scene on a desktop that has a vibrator, with the settings panel at hand.
 struct PanelRun {
-    PanelRun() {
+    explicit PanelRun(const GameSceneTest::RunOptions& options = {}) : run(options) {
         run.hub->deviceVibrator = &vibrator;
         run.Play(0.5f);
     }
@@ -151,6 +154,52 @@ TEST(SettingsPanel, PressesOnTheOpenPanelNeverDrawTheBowAndRestartReloads) {
     p.run.Tap(p.panel->restartButton.get());
     EXPECT_FALSE(p.panel->IsOpen());
     EXPECT_TRUE(p.run.PlayUntil([&] { return p.run.Level() && p.run.Level() != before; }, 2.0f));
+}
+
+TEST(SettingsPanel, PlayHoldsStillWhileThePanelIsOpenAndASlowMotionResumesUnderIt) {
+    GameSceneTest::RunOptions level4;
+    level4.levelIndex = 3;  // a cannon fires at the player every two seconds
+    PanelRun p(level4);
+    p.run.Play(0.5f);
+    Game::CannonLauncher* cannon = p.run.Level()->gameObject()->GetComponentInChildren<Game::CannonLauncher>();
+    ASSERT_NE(cannon, nullptr);
+    p.run.Tap(p.panel->gearButton.get());
+    ASSERT_TRUE(p.panel->IsOpen());
+    const double openedAt = Engine::Time::time();
+    const float cannonTimer = cannon->Timer();
+    const std::size_t bullets = cannon->ActiveBullets().size();
+    p.run.Play(5.0f);
+    EXPECT_EQ(Engine::Time::time(), openedAt);
+    EXPECT_EQ(cannon->Timer(), cannonTimer);
+    EXPECT_EQ(cannon->ActiveBullets().size(), bullets) << "the cannon fired while the panel was open";
+    EXPECT_EQ(p.run.Level()->GetPlayer()->gameObject()->GetComponentInChildren<Game::BowLauncher>()->CurrentPull(), 0.0f);
+
+    p.run.Tap(p.panel->closeButton.get());
+    ASSERT_FALSE(p.panel->IsOpen());
+    EXPECT_FALSE(Engine::Time::paused());
+    EXPECT_TRUE(p.run.PlayUntil([&] { return cannon->Timer() != cannonTimer; }, 1.0f)) << "play goes on once closed";
+
+    // The last kill's slow motion runs on real time; under the open panel the clock holds still
+    // and the slow motion's scale is kept for when the panel closes.
+    Game::LastKillSlowMotion* slow = p.run.main->lastKillSlowMotion.get();
+    ASSERT_NE(slow, nullptr);
+    slow->Play(nullptr);
+    p.run.Frames(12);  // into the slowest stretch
+    ASSERT_FLOAT_EQ(Engine::Time::timeScale(), slow->slowTimeScale);
+    p.panel->Open();
+    p.run.Frame();
+    EXPECT_EQ(Engine::Time::deltaTime(), 0.0f);
+    EXPECT_FLOAT_EQ(Engine::Time::timeScale(), slow->slowTimeScale);
+    p.panel->Close();
+    p.run.Frame();
+    EXPECT_FLOAT_EQ(Engine::Time::deltaTime(), slow->slowTimeScale * GameSceneRun::frameTime);
+    p.run.PlayUntil([&] { return !slow->Playing(); }, 2.0f);
+    EXPECT_FLOAT_EQ(Engine::Time::timeScale(), 1.0f);
+
+    // A panel that goes away while open lets play go on.
+    p.panel->Open();
+    p.panel->gameObject()->SetActive(false);
+    EXPECT_FALSE(Engine::Time::paused());
 }
 
 }  // namespace
