@@ -64,18 +64,26 @@ std::string AutoplayRun::SummaryLine() const {
                   SimulatedSeconds(), frames);
 }
 
-bool AutoplayRun::Run(std::FILE* out, const std::function<bool(const AutoplayRun&)>& onFrame) {
-    app.SetScriptedInput(&script);
-    while (!finished && error.empty()) {
-        if (options.maxFrames > 0 && frames >= options.maxFrames) {
-            error = Format("stopped after %d frames with %d of %d levels played", frames,
-                           static_cast<int>(results.size()), options.levels);
-            break;
-        }
-        Frame(out);
-        if (onFrame && !onFrame(*this)) break;
+void AutoplayRun::Begin() { app.SetScriptedInput(&script); }
+
+void AutoplayRun::End() { app.SetScriptedInput(nullptr); }
+
+bool AutoplayRun::Step(std::FILE* out) {
+    if (finished || !error.empty()) return false;
+    if (options.maxFrames > 0 && frames >= options.maxFrames) {
+        error = Format("stopped after %d frames with %d of %d levels played", frames, static_cast<int>(results.size()),
+                       options.levels);
+        return false;
     }
-    app.SetScriptedInput(nullptr);
+    Frame(out);
+    return true;
+}
+
+bool AutoplayRun::Run(std::FILE* out, const std::function<bool(const AutoplayRun&)>& onFrame) {
+    Begin();
+    while (Step(out))
+        if (onFrame && !onFrame(*this)) break;
+    End();
     return error.empty();
 }
 
@@ -148,9 +156,13 @@ void AutoplayRun::Track(std::FILE* out) {
 
 int RunAutoplay(Engine::App& app, Engine::World& world, Game::Main& main, const AutoplayOptions& options) {
     AutoplayRun run(app, world, main, options);
-    const bool ok = run.Run(stdout);
+    run.Run(stdout);
+    return AutoplayStatus(run);
+}
+
+int AutoplayStatus(const AutoplayRun& run) {
     std::printf("%s\n", run.SummaryLine().c_str());
-    if (!ok) {
+    if (!run.Error().empty()) {
         std::fprintf(stderr, "brakefin: autoplay: %s\n", run.Error().c_str());
         return 1;
     }

@@ -49,6 +49,13 @@ public:
     /// the run there. Lines go to `out` when it is not null.
     bool Run(std::FILE* out = nullptr, const std::function<bool(const AutoplayRun&)>& onFrame = {});
 
+    /// The same run a frame at a time, for a loop the caller drives: `Begin` hands the App the
+    /// bot's input, each `Step` runs one frame (false, running none, once the run is over), and
+    /// `End` takes the input back.
+    void Begin();
+    bool Step(std::FILE* out = nullptr);
+    void End();
+
     const std::vector<AutoplayLevelResult>& Results() const { return results; }
     /// Empty unless the run stopped because a level could not be played.
     const std::string& Error() const { return error; }
@@ -89,5 +96,7 @@ private:
 /// The `--autoplay` run of the executable: plays, prints one line per attempt and a summary, and
 /// returns the exit status (0 when every attempt could be played).
 int RunAutoplay(Engine::App& app, Engine::World& world, Game::Main& main, const AutoplayOptions& options);
+/// The end of such a run: prints its summary (and its error) and returns the exit status.
+int AutoplayStatus(const AutoplayRun& run);
 
 }  // namespace Brakefin

@@ -12,6 +12,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
 #include "engine/platform/App.h"
+#include "engine/platform/FrameLoop.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/Application.h"
 #include "engine/render/RenderAssets.h"
@@ -131,35 +132,48 @@ int main(int argc, char** argv) {
         // The bot's runs are reproducible: fixed frame times unless asked otherwise.
         autoplay.frameTime = frameTime.value_or(1.0f / 60.0f);
         autoplay.maxFrames = options.frames.value_or(0);
-        const int status = Brakefin::RunAutoplay(app, world, *game, autoplay);
-        if (renderer && !screenshotPath.empty() && !WriteScreenshot(*renderer, screenshotPath)) return 1;
-        return status;
+        Brakefin::AutoplayRun run(app, world, *game, autoplay);
+        run.Begin();
+        return Engine::RunFrameLoop([&] { return run.Step(stdout); },
+                                    [&] {
+                                        run.End();
+                                        const int status = Brakefin::AutoplayStatus(run);
+                                        if (renderer && !screenshotPath.empty() && !WriteScreenshot(*renderer, screenshotPath))
+                                            return 1;
+                                        return status;
+                                    });
     }
 
     using Clock = std::chrono::steady_clock;
     Clock::time_point last = Clock::now();
     int ran = 0;
-    while ((frames == 0 || ran < frames) && !app.QuitRequested()) {
+    bool loadFailed = false;
+    auto frame = [&] {
+        if ((frames != 0 && ran >= frames) || app.QuitRequested()) return false;
         Clock::time_point now = Clock::now();
         float elapsed = frameTime.value_or(std::chrono::duration<float>(now - last).count());
         last = now;
         app.Frame(world, elapsed);
         ++ran;
-        if (!game->LevelLoadError().empty()) {
-            std::fprintf(stderr, "brakefin: the level could not be loaded: %s\n", game->LevelLoadError().c_str());
-            return 1;
-        }
-    }
-    // The last frame run, also when a window was closed before the last frame asked for.
-    const bool screenshotWritten = renderer && !screenshotPath.empty();
-    if (screenshotWritten && !WriteScreenshot(*renderer, screenshotPath)) return 1;
+        if (game->LevelLoadError().empty()) return true;
+        std::fprintf(stderr, "brakefin: the level could not be loaded: %s\n", game->LevelLoadError().c_str());
+        loadFailed = true;
+        return false;
+    };
+    auto finish = [&] {
+        if (loadFailed) return 1;
+        // The last frame run, also when a window was closed before the last frame asked for.
+        const bool screenshotWritten = renderer && !screenshotPath.empty();
+        if (screenshotWritten && !WriteScreenshot(*renderer, screenshotPath)) return 1;
 
-    const Game::AbTests* tests = game->GetAbTests();
-    std::printf("brakefin: ran %d frames (%.3f s simulated) in %s mode (data in %s, level table %s, level index %d)", ran,
-                world.clock.time, Engine::AppModeName(mode), Engine::Application::persistentDataPath().c_str(),
-                tests ? tests->LevelTableName().c_str() : "none", game->GetUserData().LevelIndex());
-    if (renderer) std::printf(", %d draw calls in the last frame", renderer->DrawCalls());
-    if (screenshotWritten) std::printf(", screenshot %s", screenshotPath.c_str());
-    std::printf("\n");
-    return 0;
+        const Game::AbTests* tests = game->GetAbTests();
+        std::printf("brakefin: ran %d frames (%.3f s simulated) in %s mode (data in %s, level table %s, level index %d)", ran,
+                    world.clock.time, Engine::AppModeName(mode), Engine::Application::persistentDataPath().c_str(),
+                    tests ? tests->LevelTableName().c_str() : "none", game->GetUserData().LevelIndex());
+        if (renderer) std::printf(", %d draw calls in the last frame", renderer->DrawCalls());
+        if (screenshotWritten) std::printf(", screenshot %s", screenshotPath.c_str());
+        std::printf("\n");
+        return 0;
+    };
+    return Engine::RunFrameLoop(frame, finish);
 }

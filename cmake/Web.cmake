@@ -39,9 +39,19 @@ set(STB_INCLUDE_DIR "${BRAKEFIN_WEB_DEPS}/include/stb")
 
 # Sources that speak to a desktop library; each has a browser counterpart in a web/ folder beside it.
 set(BRAKEFIN_NATIVE_ONLY_SOURCES
-    engine/platform/App.cpp engine/platform/OffscreenContext.cpp engine/platform/GlContext.cpp
-    engine/net/HttpClient.cpp engine/storage/KeyValueStore.cpp)
+    engine/platform/App.cpp engine/platform/FrameLoop.cpp engine/platform/OffscreenContext.cpp engine/platform/GlContext.cpp
+    engine/net/HttpClient.cpp engine/net/Url.cpp engine/storage/KeyValueStore.cpp)
 
 # Layers are linked whole (see brakefin_link_layers); CMake knows no such feature for emscripten.
 set(CMAKE_CXX_LINK_LIBRARY_USING_WHOLE_ARCHIVE "LINKER:--whole-archive" "<LINK_ITEM>" "LINKER:--no-whole-archive")
 set(CMAKE_CXX_LINK_LIBRARY_USING_WHOLE_ARCHIVE_SUPPORTED TRUE)
+
+# The page's program: the .js loader, the .wasm and the baked resources packed beside them,
+# loaded by web/index.html. It runs in the page, and under node for the headless bot.
+set(BRAKEFIN_WEB_RESOURCES "${PROJECT_SOURCE_DIR}/build/default/resources" CACHE PATH "Baked resources packed into the page")
+function(brakefin_web_executable target)
+    target_link_options(${target} PRIVATE
+        -sENVIRONMENT=web,node -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
+        -sFETCH=1 -sMAX_WEBGL_VERSION=2 -sMIN_WEBGL_VERSION=2
+        "SHELL:--preload-file ${BRAKEFIN_WEB_RESOURCES}@/resources")
+endfunction()

@@ -3,6 +3,9 @@
 #   scripts/web.sh             build; prints the first load's size
 #   scripts/web.sh test-node   build, then the bot plays three levels headless under node
 #
+# build/web/ then holds index.html, brakefin.js, brakefin.wasm and brakefin.data (the packed
+# resources); serve the folder over HTTP (see README).
+#
 # Everything comes from Debian: emscripten from apt, Bullet built from Debian's source package
 # (cached under build/web-deps/). The header-only libraries (GLM, nlohmann-json) are Debian's too.
 set -euo pipefail
@@ -60,12 +63,42 @@ fi
 mkdir -p "$deps/include"
 for h in glm nlohmann stb; do ln -sfn "/usr/include/$h" "$deps/include/$h"; done
 
-# The engine, game and services layers, compiled to WebAssembly.
-emcmake cmake -S "$root" -B "$root/build/web-build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$root/build/web-build" -j 6 --target engine game services
+# The resources the native build bakes (the content tools run on this machine) are packed as they are.
+resources=$root/build/default/resources
+if [ ! -f "$root/build/default/CMakeCache.txt" ] || [ ! -d "$resources/Scenes" ]; then
+    echo "web: baking the resources with the native build (cmake --preset default)" >&2
+    cmake --preset default >/dev/null
+fi
+cmake --build "$root/build/default" -j 6 --target content >/dev/null
 
-# Not there yet: the browser platform (engine/platform/web: canvas, WebGL 2 context, touch and
-# mouse, the browser's main loop), the settings store on browser storage, HttpClient on fetch,
-# and the link of build/web/ with the packed resources.
-echo "web: the layers compile for the browser; the browser platform and the link into $out are not written yet" >&2
-exit 1
+# The game, compiled and linked to WebAssembly.
+emcmake cmake -S "$root" -B "$root/build/web-build" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
+    -DBRAKEFIN_WEB_RESOURCES="$resources" >/dev/null
+cmake --build "$root/build/web-build" -j 6 --target brakefin
+
+mkdir -p "$out"
+for f in brakefin.js brakefin.wasm brakefin.data; do cp "$root/build/web-build/app/$f" "$out/$f"; done
+cp "$root/web/index.html" "$out/index.html"
+
+gz() { gzip -9 -c "$1" | wc -c; }
+code=$(( $(gz "$out/brakefin.js") + $(gz "$out/brakefin.wasm") + $(gz "$out/index.html") ))
+data=$(gz "$out/brakefin.data")
+kb() { echo "$(( ($1 + 512) / 1024 )) KB"; }
+echo "web: built $out; first load, gzip -9: code $(kb $code), resources $(kb $data), total $(kb $((code + data))) (limit 2048 KB)"
+
+case "${1:-}" in
+    "") ;;
+    test-node)
+        # The bot plays three levels headless (no GL) under node. Node's own fetch breaks the
+        # loader of emscripten 3.1.6, so node runs without it.
+        data_dir=$(mktemp -d)
+        log=$out/test-node.log
+        (cd "$out" && node --no-experimental-fetch brakefin.js --headless --autoplay 3 --data-dir "$data_dir" \
+            --fixed-dt 0.0166667) >"$log" 2>&1 || { cat "$log" >&2; echo "web: test-node: the run failed" >&2; exit 1; }
+        rm -rf "$data_dir"
+        grep '^autoplay:' "$log"
+        grep -q '^autoplay: 3 levels played, 3 cleared' "$log" || { echo "web: test-node: not all three levels cleared" >&2; exit 1; }
+        echo "web: test-node passed"
+        ;;
+    *) echo "usage: scripts/web.sh [test-node]" >&2; exit 2 ;;
+esac

@@ -3,12 +3,12 @@
 #include <utility>
 
 #include <LinearMath/btScalar.h>
-#include <SDL_version.h>
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/platform/App.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Screen.h"
 #include "engine/resources/Fields.h"
@@ -127,11 +127,9 @@ std::string DebugMenuBase::FormatInput(const std::vector<PointerInfo>& pointers)
 }
 
 std::string DebugMenuBase::EngineVersion() {
-    SDL_version sdl;
-    SDL_GetVersion(&sdl);
     int bullet = btGetVersion();
-    return "engine: SDL " + std::to_string(sdl.major) + "." + std::to_string(sdl.minor) + "." +
-           std::to_string(sdl.patch) + ", Bullet " + std::to_string(bullet / 100) + "." + std::to_string(bullet % 100);
+    return "engine: " + Engine::App::PlatformVersion() + ", Bullet " + std::to_string(bullet / 100) + "." +
+           std::to_string(bullet % 100);
 }
 
 void DebugMenuBase::UpdateResolutionText() {

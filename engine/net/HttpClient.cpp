@@ -3,13 +3,11 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <mutex>
 #include <stdexcept>
 
 #include "engine/core/Log.h"
-#include "engine/core/World.h"
 
 namespace Engine {
 
@@ -23,25 +21,6 @@ void InitCurlOnce() {
         if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw std::runtime_error("curl_global_init failed");
     });
 }
-
-bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
-
-bool StartsWith(const std::string& text, const char* prefix) {
-    return text.rfind(prefix, 0) == 0;
-}
-
-bool HasHttpScheme(const std::string& url) {
-    std::string lower = url.substr(0, 8);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    return StartsWith(lower, "http://") || StartsWith(lower, "https://");
-}
-
-/// The world stage that polls the world's client.
-class HttpPump final : public WorldSystem {
-public:
-    HttpClient client;
-    void ProcessInput() override { client.Poll(); }
-};
 
 }  // namespace
 
@@ -75,7 +54,7 @@ struct HttpClient::Transfer {
         auto* self = static_cast<Transfer*>(user);
         std::size_t bytes = size * count;
         std::string line(data, bytes);
-        if (StartsWith(line, "HTTP/")) {
+        if (line.rfind("HTTP/", 0) == 0) {
             while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
             self->statusLine = std::move(line);
         }
@@ -95,27 +74,13 @@ HttpClient::~HttpClient() {
     curl_multi_cleanup(Multi(multi));
 }
 
-HttpClient& HttpClient::Of(World& world) {
-    if (auto* pump = world.GetSystem<HttpPump>()) return pump->client;
-    return world.AddSystem<HttpPump>().client;
-}
-
-HttpClient& HttpClient::Current() { return Of(World::Current()); }
-
 std::unique_ptr<HttpClient::Transfer> HttpClient::Prepare(RequestId id, HttpRequest& request, Completion& onComplete,
                                                           std::string& error) {
     auto transfer = std::make_unique<Transfer>();
     transfer->id = id;
     transfer->completion = std::move(onComplete);
 
-    if (!HasHttpScheme(request.url)) error = "only http:// and https:// URLs are supported: '" + request.url + "'";
-    else if (request.method != "GET" && request.method != "POST") error = "unsupported method '" + request.method + "'";
-    else if (!std::isfinite(request.timeoutSeconds) || request.timeoutSeconds <= 0.0f)
-        error = "the timeout must be a positive number of seconds";
-    for (const auto& [name, value] : request.headers)
-        if (error.empty() && (name.empty() || HasLineBreak(name) || HasLineBreak(value) ||
-                              name.find(':') != std::string::npos))
-            error = "malformed header '" + name + "'";
+    error = RequestProblem(request);
     if (!error.empty()) return transfer;
 
     CURL* easy = curl_easy_init();

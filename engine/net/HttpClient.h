@@ -23,6 +23,10 @@ struct HttpRequest {
     float timeoutSeconds = 30.0f;  ///< the whole exchange, connecting included
 };
 
+/// Why `request` cannot be made (a bad URL or method, a header with a line break), or "" when
+/// it can.
+std::string RequestProblem(const HttpRequest& request);
+
 enum class HttpResult {
     Success,          ///< a response with a 2xx status
     ConnectionError,  ///< no usable response: refused, unresolved, TLS failure, reset, bad request
@@ -82,7 +86,7 @@ private:
     std::unique_ptr<Transfer> Prepare(RequestId id, HttpRequest& request, Completion& onComplete, std::string& error);
     void Finish(Transfer& transfer, int curlCode);
 
-    void* multi = nullptr;  ///< CURLM*
+    [[maybe_unused]] void* multi = nullptr;  ///< CURLM*; the browser's fetch needs none
     RequestId nextId = 1;
     std::map<RequestId, std::unique_ptr<Transfer>> running;
     std::vector<std::unique_ptr<Transfer>> refused;  ///< never started; completed at the next Poll

@@ -1,8 +1,6 @@
 #include "engine/net/Url.h"
 
-#include <arpa/inet.h>
 #include <curl/curl.h>
-#include <netinet/in.h>
 
 #include <algorithm>
 #include <cctype>
@@ -59,17 +57,6 @@ bool Url::Parse(const std::string& text, Url& out, std::string& error) {
     }
     out = std::move(url);
     return true;
-}
-
-bool Url::HostIsLoopback() const {
-    if (Lower(host) == "localhost") return true;
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
-        in6_addr address{};
-        return inet_pton(AF_INET6, host.substr(1, host.size() - 2).c_str(), &address) == 1 &&
-               IN6_IS_ADDR_LOOPBACK(&address);
-    }
-    in_addr address{};
-    return inet_pton(AF_INET, host.c_str(), &address) == 1 && (ntohl(address.s_addr) >> 24) == 127;
 }
 
 }  // namespace Engine

@@ -4,7 +4,8 @@
 
 namespace Engine {
 
-/// An absolute URL split into its parts by libcurl's own URL parser, so that a check made on a
+/// An absolute URL split into its parts by the parser of the HTTP stack (libcurl's, or the
+/// browser's in the browser build), so that a check made on a
 /// URL is about the same host, port and user-info that a request to it would use.
 struct Url {
     std::string scheme;        ///< lower case: "https"

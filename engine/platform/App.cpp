@@ -23,15 +23,6 @@ App* currentApp = nullptr;
 constexpr int kMousePointerId = -1;
 }  // namespace
 
-const char* AppModeName(AppMode mode) {
-    switch (mode) {
-        case AppMode::Window: return "window";
-        case AppMode::Offscreen: return "offscreen";
-        case AppMode::None: return "none";
-    }
-    return "none";
-}
-
 struct App::Platform {
     SDL_Window* window = nullptr;
     SDL_GLContext glContext = nullptr;
@@ -71,6 +62,12 @@ AppMode App::DefaultMode() {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((x11 && *x11) || (wayland && *wayland)) return AppMode::Window;
     return OffscreenContext::Available() ? AppMode::Offscreen : AppMode::None;
+}
+
+std::string App::PlatformVersion() {
+    SDL_version sdl;
+    SDL_GetVersion(&sdl);
+    return "SDL " + std::to_string(sdl.major) + "." + std::to_string(sdl.minor) + "." + std::to_string(sdl.patch);
 }
 
 bool App::Start(const AppSettings& settings, std::string& error) {
@@ -157,14 +154,6 @@ glm::ivec2 App::DrawableSize() const {
     return {width, height};
 }
 
-bool App::QuitRequested() const { return closeRequested || Application::quitRequested(); }
-
-void App::BeginFrame(int frame) {
-    PointerInput::Current().BeginFrame();
-    PumpEvents();
-    if (scripted) scripted->Deliver(frame, PointerInput::Current());
-}
-
 void App::PumpEvents() {
     if (!platform->sdlVideo) return;
     PointerInput& pointers = PointerInput::Current();
@@ -235,14 +224,6 @@ void App::PumpEvents() {
 void App::Present() {
     if (platform->window) SDL_GL_SwapWindow(platform->window);
     if (pace) pacer.Wait(Application::targetFrameRate());
-}
-
-void App::Frame(World& world, float elapsedSeconds) {
-    BeginFrame(world.clock.frameCount + 1);
-    world.Frame(elapsedSeconds);
-    if (!world.headless)
-        if (Renderer* renderer = world.GetSystem<Renderer>()) renderer->FinishFrame();
-    Present();
 }
 
 }  // namespace Engine

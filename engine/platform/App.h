@@ -46,6 +46,9 @@ public:
     /// EGL context can be made, else None.
     static AppMode DefaultMode();
 
+    /// What the window and input run on, with its version, for diagnostics: "SDL 2.26.5".
+    static std::string PlatformVersion();
+
     /// Creates the window or context for `settings.mode`. False with `error` set when that mode
     /// cannot run here; the App is then unusable until another Start succeeds.
     bool Start(const AppSettings& settings, std::string& error);

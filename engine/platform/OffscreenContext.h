@@ -20,9 +20,10 @@ public:
 
 private:
     OffscreenContext() = default;
-    void* display = nullptr;
-    void* context = nullptr;
-    void* surface = nullptr;
+    // EGL's handles; the browser's stand-in has none.
+    [[maybe_unused]] void* display = nullptr;
+    [[maybe_unused]] void* context = nullptr;
+    [[maybe_unused]] void* surface = nullptr;
 };
 
 }  // namespace Engine

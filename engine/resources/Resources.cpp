@@ -15,6 +15,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/platform/Threading.h"
 #include "engine/resources/AssetTypes.h"
 #include "engine/resources/ContentLimits.h"
 #include "engine/resources/JsonText.h"
@@ -134,7 +135,12 @@ public:
         wake.notify_all();
         for (std::thread& thread : threads) thread.join();
     }
+    /// Queues `job` for a worker; a pool without threads loads it at once on the caller's thread.
     void Post(std::shared_ptr<WorkerJob> job) {
+        if (threads.empty()) {
+            Load(*job);
+            return;
+        }
         {
             std::lock_guard lock(mutex);
             queue.push_back(std::move(job));
@@ -153,14 +159,18 @@ private:
                 job = std::move(queue.front());
                 queue.pop_front();
             }
-            try {
-                job->asset = job->loader->load(job->source, job->errors);
-            } catch (const std::exception& e) {
-                job->asset.reset();
-                job->errors.push_back({"", std::string("loader failed: ") + e.what()});
-            }
-            job->finished.store(true, std::memory_order_release);
+            Load(*job);
         }
+    }
+
+    static void Load(WorkerJob& job) {
+        try {
+            job.asset = job.loader->load(job.source, job.errors);
+        } catch (const std::exception& e) {
+            job.asset.reset();
+            job.errors.push_back({"", std::string("loader failed: ") + e.what()});
+        }
+        job.finished.store(true, std::memory_order_release);
     }
 
     std::mutex mutex;
@@ -171,7 +181,7 @@ private:
 };
 
 WorkerPool& Workers() {
-    static WorkerPool pool(2);
+    static WorkerPool pool(kPlatformHasThreads ? 2 : 0);
     return pool;
 }
 

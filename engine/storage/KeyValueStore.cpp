@@ -84,16 +84,6 @@ KeyValueStore::~KeyValueStore() {
     Close();
 }
 
-KeyValueStore& KeyValueStore::Shared() {
-    static KeyValueStore& store = []() -> KeyValueStore& {
-        // The destructor may log: build the log's state first so that it is destroyed after us.
-        Log::Unsubscribe(0);
-        static KeyValueStore shared(DataFolder::Path());
-        return shared;
-    }();
-    return store;
-}
-
 bool KeyValueStore::Open() {
     int code = sqlite3_open_v2(filePath.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (code == SQLITE_OK) code = sqlite3_busy_timeout(db, busyTimeoutMs);
@@ -190,32 +180,7 @@ void KeyValueStore::ReportOpenFailure(const std::string& reason) {
                ". Settings are kept in memory for this run and will not be saved; the file is left as it is.");
 }
 
-std::string KeyValueStore::GetString(std::string_view key, std::string_view defaultValue) const {
-    auto found = entries.find(key);
-    return found != entries.end() ? found->second : std::string(defaultValue);
-}
-
-void KeyValueStore::SetString(std::string_view key, std::string_view value) {
-    auto found = entries.find(key);
-    if (found != entries.end()) found->second.assign(value);
-    else entries.emplace(std::string(key), std::string(value));
-    changedKeys.emplace(key);
-}
-
-bool KeyValueStore::HasKey(std::string_view key) const { return entries.find(key) != entries.end(); }
-
-void KeyValueStore::DeleteKey(std::string_view key) {
-    auto found = entries.find(key);
-    if (found == entries.end()) return;
-    entries.erase(found);
-    changedKeys.emplace(key);
-}
-
-void KeyValueStore::DeleteAll() {
-    entries.clear();
-    changedKeys.clear();
-    deleteAllPending = true;
-}
+bool KeyValueStore::IsPersistent() const { return db != nullptr; }
 
 bool KeyValueStore::Save() {
     if (!db) return false;

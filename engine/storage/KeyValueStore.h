@@ -21,6 +21,9 @@ namespace Engine {
 /// memory for the run and `IsPersistent()` is false. A file that can only be read (a read-only
 /// file or folder) is read, so its entries are there, and reported the same way; the run's
 /// changes then live in memory only. One thread at a time.
+///
+/// In the browser the entries live in the page's local storage instead of a file, under the
+/// store's path as a prefix; `Save` writes them there.
 class KeyValueStore {
 public:
     static constexpr const char* fileName = "settings.sqlite";
@@ -49,7 +52,7 @@ public:
     bool Save();
 
     /// False when the store file could not be used and entries live in memory only.
-    bool IsPersistent() const { return db != nullptr; }
+    bool IsPersistent() const;
     /// The entries came from a file that could only be read.
     bool IsReadOnly() const { return readOnly; }
     const std::filesystem::path& FilePath() const { return filePath; }
@@ -64,16 +67,18 @@ private:
     void ReportOpenFailure(const std::string& reason);
 
     std::filesystem::path filePath;
-    sqlite3* db = nullptr;
-    sqlite3_stmt* upsertStatement = nullptr;
-    sqlite3_stmt* deleteStatement = nullptr;
-    sqlite3_stmt* deleteAllStatement = nullptr;
+    // The SQLite file; the browser build keeps its entries in the page's storage instead.
+    [[maybe_unused]] sqlite3* db = nullptr;
+    [[maybe_unused]] sqlite3_stmt* upsertStatement = nullptr;
+    [[maybe_unused]] sqlite3_stmt* deleteStatement = nullptr;
+    [[maybe_unused]] sqlite3_stmt* deleteAllStatement = nullptr;
 
     std::map<std::string, std::string, std::less<>> entries;
     std::set<std::string, std::less<>> changedKeys;  ///< set or deleted since the last save
     bool deleteAllPending = false;                   ///< the file's entries go before `changedKeys` apply
     bool saveFailureReported = false;                ///< one error per run of failed saves
-    bool readOnly = false;
+    [[maybe_unused]] bool readOnly = false;
+    bool persistent = false;  ///< browser build: the page's local storage takes the entries
 };
 
 }  // namespace Engine
