@@ -97,6 +97,8 @@ private:
     /// it when out of reach.
     float LowArcElevation(const glm::vec3& to, float speed) const;
     int PendingHits(const Engine::Component* target) const;
+    /// The `Target::owner` of the target `key` stands for.
+    int OwnerOf(const Engine::Component* key) const;
 
     std::vector<Target> targets;
     std::vector<Pending> pending;
