@@ -42,8 +42,8 @@ constexpr int kLayerCannonBullet = 19;
 constexpr int kLayerPlayer = 20;
 constexpr int kSamplesPerStep = 3;
 /// Planned lines checked for scenery in all, and at most for one enemy's parts.
-constexpr int kObstructionChecks = 16;
-constexpr int kObstructionChecksPerEnemy = 4;
+constexpr int kObstructionChecks = 24;
+constexpr int kObstructionChecksPerEnemy = 8;
 constexpr float kYawNudge = 0.6f;  ///< degrees either side of a target's centre also tried
 /// Voxels an arrow is expected to break in a voxel part: it pierces the single-hit ones.
 constexpr int kVoxelsPerArrow = 2;
