@@ -210,6 +210,24 @@ void ShotPlanner::CollectTargets(const Game::Level& level, double now) {
     }
 
     CollectRagdollTargets(level, cannonOwners);
+    CollectLooseParts(level);
+}
+
+void ShotPlanner::CollectLooseParts(const Game::Level& level) {
+    for (Game::BodyPartHp* part : level.gameObject()->GetComponentsInChildren<Game::BodyPartHp>()) {
+        if (part->gameObject()->GetComponentInParent<PIDRagdoll::RagdollHealth>()) continue;  // seen with its enemy
+        auto* collider = part->gameObject()->GetComponent<Engine::Collider>();
+        if (!collider || !collider->enabled() || collider->isTrigger()) continue;
+        Target target;
+        target.key = collider;
+        target.colliders = {collider};
+        target.center = collider->bounds().center;
+        target.reach = glm::length(collider->bounds().extents);
+        if (auto* body = part->gameObject()->GetComponent<Engine::RigidBody>()) target.motion.velocity = body->velocity();
+        target.motion.current = target.center;
+        target.blocker = true;
+        targets.push_back(std::move(target));
+    }
 }
 
 void ShotPlanner::CollectRagdollTargets(const Game::Level& level, const std::vector<Engine::GameObject*>& cannonOwners) {
