@@ -34,6 +34,10 @@ constexpr float kBulletWatch = 1.6f;
 constexpr float kEdgeMargin = 2.0f;
 /// A hold bow turning less than this between frames has come to rest, degrees.
 constexpr float kSettledDegrees = 0.05f;
+/// A hold bow's cursor this close to where the last steer put it has seen the move.
+constexpr float kCursorSeen = 0.005f;
+/// Seconds after which a steer counts as seen anyway (the pointer may have met the screen edge).
+constexpr double kMoveSeenTimeout = 0.2;
 /// Seconds past a full charge after which a hold is released whatever the aim.
 constexpr double kHoldAimTimeout = 2.5;
 /// A hold whose aim misses at its release time aims this many seconds further ahead.
@@ -191,7 +195,7 @@ void AutoplayBot::StepHoldBow(Game::BowLauncher& bow, int frame, double simTime,
                 }
                 return;
             }
-            SteerHoldCursor(hold, plan->direction, frame, input);
+            SteerHoldCursor(hold, plan->direction, frame, simTime, input);
             phase = Phase::Aiming;
             phaseStart = simTime;
             return;
@@ -206,7 +210,7 @@ void AutoplayBot::StepHoldBow(Game::BowLauncher& bow, int frame, double simTime,
 }
 
 void AutoplayBot::SteerHoldCursor(const Game::BowLauncherHold& hold, const glm::vec3& wanted, int frame,
-                                  Engine::ScriptedInput& input) {
+                                  double simTime, Engine::ScriptedInput& input) {
     if (!hold.launchPoint) return;
     const glm::vec3 now = hold.launchPoint->forward();
     // The cursor turns the shot by its angle limits: yaw by x, elevation by y.
@@ -223,7 +227,9 @@ void AutoplayBot::SteerHoldCursor(const Game::BowLauncherHold& hold, const glm::
     pointer.x += delta.x * hold.cursorNormalizedDistance;
     if (std::abs(vertical) > 1e-4f) pointer.y += delta.y * hold.cursorNormalizedDistance / vertical;
     input.Move(frame, ToPixels(pointer));
-    framesSinceSteer = 0;
+    steeredCursor = cursor;
+    steeredAt = simTime;
+    framesSinceSeen = 0;
 }
 
 void AutoplayBot::StepHoldAiming(Game::BowLauncherHold& hold, int frame, double simTime, Engine::ScriptedInput& input) {
@@ -233,7 +239,12 @@ void AutoplayBot::StepHoldAiming(Game::BowLauncherHold& hold, int frame, double 
     // while the bow turns keeps pointing at the same meeting point with a moving target.
     const glm::vec3 forward = hold.launchPoint ? hold.launchPoint->forward() : glm::vec3(0.0f, 0.0f, 1.0f);
     const float turned = glm::degrees(std::acos(std::clamp(glm::dot(forward, lastForward), -1.0f, 1.0f)));
-    const bool settled = ++framesSinceSteer >= 2 && turned < kSettledDegrees;
+    // The bow reads the pointer in its physics step and the camera turns after it, so a bow
+    // that has not turned yet may not have seen the last move: steering again then would add
+    // that move twice. The bow is judged once its cursor shows the move and it had a frame to turn.
+    const bool moveSeen = glm::length(hold.AimCursor() - steeredCursor) < kCursorSeen || simTime - steeredAt > kMoveSeenTimeout;
+    framesSinceSeen = moveSeen ? framesSinceSeen + 1 : 0;
+    const bool settled = framesSinceSeen >= 2 && turned < kSettledDegrees;
     lastForward = forward;
     const bool chargedNow = hold.RawPullT() >= hold.fullChargeThreshold;
     const bool charging = plan->charged && hold.RawPullT() < std::min(1.0f, hold.fullChargeThreshold + 0.05f);
@@ -265,7 +276,7 @@ void AutoplayBot::StepHoldAiming(Game::BowLauncherHold& hold, int frame, double 
         fresh->charged = fresh->charged || chargedNow;
         plan = fresh;
     }
-    SteerHoldCursor(hold, plan->direction, frame, input);
+    SteerHoldCursor(hold, plan->direction, frame, simTime, input);
 }
 
 }  // namespace Brakefin

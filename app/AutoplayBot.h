@@ -57,7 +57,7 @@ private:
     void ReleasePointer(int frame, Engine::ScriptedInput& input);
     /// Moves the pointer so that the hold bow's cursor turns the shot from where it points now
     /// to `wanted`.
-    void SteerHoldCursor(const Game::BowLauncherHold& hold, const glm::vec3& wanted, int frame,
+    void SteerHoldCursor(const Game::BowLauncherHold& hold, const glm::vec3& wanted, int frame, double simTime,
                          Engine::ScriptedInput& input);
     /// While holding: once the bow has come to rest, releases when the present aim hits
     /// something worth the arrow, otherwise aims again.
@@ -76,7 +76,9 @@ private:
     Engine::Ref<Game::Arrow> armedArrow;  ///< the nocked arrow when the drag began
     double phaseStart = 0.0;         ///< sim time the phase began
     glm::vec3 lastForward{0.0f};     ///< the hold bow's launch direction at the previous frame
-    int framesSinceSteer = 0;        ///< frames since the pointer last moved to aim a hold bow
+    glm::vec2 steeredCursor{0.0f};   ///< the hold bow's cursor the last aiming move means to reach
+    double steeredAt = 0.0;          ///< sim time of the last aiming move
+    int framesSinceSeen = 0;         ///< frames the bow's cursor has shown the last aiming move
     double releaseAt = 0.0;          ///< sim time the hold bow's present aim is meant to be released
     double levelStart = 0.0;
     Engine::Ref<Game::Level> level;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 
 #include "app/AimAngles.h"
 #include "engine/core/GameObject.h"
@@ -31,6 +32,9 @@ namespace Brakefin {
 
 namespace {
 constexpr int kSamplesPerStep = 3;
+/// Planned lines checked for scenery in all, and at most for one enemy's parts.
+constexpr int kObstructionChecks = 24;
+constexpr int kObstructionChecksPerEnemy = 8;
 constexpr float kYawNudge = 0.6f;  ///< degrees either side of a target's centre also tried
 /// Voxels an arrow is expected to break in a voxel part: it pierces the single-hit ones.
 constexpr int kVoxelsPerArrow = 2;
@@ -73,6 +77,7 @@ struct ShotPlanner::Target {
     float value = 0.0f;  ///< how much hitting it is worth
     bool bullet = false;
     bool blocker = false;  ///< a loose or dead body part: it stops the arrow and is worth nothing
+    int owner = 0;  ///< the enemy it belongs to, in collection order; bullets each have their own negative one
 
     /// Whether a tip sphere of `radius` at `point` (in the target's present frame) touches it.
     bool Touches(const glm::vec3& point, float radius) const {
@@ -142,6 +147,11 @@ std::optional<float> ShotPlanner::NextBulletArrival(const Game::Level& level) {
     return first;
 }
 
+int ShotPlanner::OwnerOf(const Engine::Component* key) const {
+    const auto found = std::find_if(targets.begin(), targets.end(), [key](const Target& t) { return t.key.get() == key; });
+    return found != targets.end() ? found->owner : 0;
+}
+
 int ShotPlanner::PendingHits(const Engine::Component* target) const {
     return static_cast<int>(
         std::count_if(pending.begin(), pending.end(), [target](const Pending& p) { return p.target.get() == target; }));
@@ -185,15 +195,36 @@ void ShotPlanner::CollectTargets(const Game::Level& level, double now) {
                                  : Game::CannonBullet::ArcControlPoint(m.start, m.destination, bullet->ArcHeight());
             // The later in its flight, the more urgent; a bullet always outranks an enemy.
             target.value = 100.0f + m.elapsed;
+            target.owner = -1 - static_cast<int>(targets.size());
             targets.push_back(target);
         }
     }
 
     CollectRagdollTargets(level, cannonOwners);
+    CollectLooseParts(level);
+}
+
+void ShotPlanner::CollectLooseParts(const Game::Level& level) {
+    for (Game::BodyPartHp* part : level.gameObject()->GetComponentsInChildren<Game::BodyPartHp>()) {
+        if (part->gameObject()->GetComponentInParent<PIDRagdoll::RagdollHealth>()) continue;  // seen with its enemy
+        auto* collider = part->gameObject()->GetComponent<Engine::Collider>();
+        if (!collider || !collider->enabled() || collider->isTrigger()) continue;
+        Target target;
+        target.key = collider;
+        target.colliders = {collider};
+        target.center = collider->bounds().center;
+        target.reach = glm::length(collider->bounds().extents);
+        if (auto* body = part->gameObject()->GetComponent<Engine::RigidBody>()) target.motion.velocity = body->velocity();
+        target.motion.current = target.center;
+        target.blocker = true;
+        targets.push_back(std::move(target));
+    }
 }
 
 void ShotPlanner::CollectRagdollTargets(const Game::Level& level, const std::vector<Engine::GameObject*>& cannonOwners) {
+    int enemyOrder = 0;
     for (PIDRagdoll::RagdollHealth* enemy : level.gameObject()->GetComponentsInChildren<PIDRagdoll::RagdollHealth>()) {
+        ++enemyOrder;
         const bool ownsCannon =
             std::find(cannonOwners.begin(), cannonOwners.end(), enemy->gameObject()) != cannonOwners.end();
         const float ownerBonus = ownsCannon ? 4.0f : 0.0f;
@@ -201,6 +232,7 @@ void ShotPlanner::CollectRagdollTargets(const Game::Level& level, const std::vec
             auto* collider = part->gameObject()->GetComponent<Engine::Collider>();
             if (!collider || !collider->enabled()) continue;
             Target target;
+            target.owner = enemyOrder;
             target.key = collider;
             target.colliders = {collider};
             target.center = collider->bounds().center;
@@ -225,6 +257,7 @@ void ShotPlanner::CollectRagdollTargets(const Game::Level& level, const std::vec
             Engine::GameObject* owner = collider->gameObject();
             if (owner->GetComponent<Game::BodyPartHp>() || owner->GetComponent<Game::VoxelDebris>()) continue;
             Target target;
+            target.owner = enemyOrder;
             target.key = collider;
             target.colliders = {collider};
             target.center = collider->bounds().center;
@@ -239,6 +272,7 @@ void ShotPlanner::CollectRagdollTargets(const Game::Level& level, const std::vec
         for (Game::VoxelPart* part : enemy->gameObject()->GetComponentsInChildren<Game::VoxelPart>()) {
             if (part->IsCollapsed()) continue;
             Target target;
+            target.owner = enemyOrder;
             target.key = static_cast<Engine::Component*>(part);
             Engine::Bounds box;
             for (Game::VoxelDebris* voxel : part->gameObject()->GetComponentsInChildren<Game::VoxelDebris>()) {
@@ -461,9 +495,16 @@ std::optional<ShotPlan> ShotPlanner::Plan(const Game::Level& level, const Game::
         }
     }
     std::sort(candidates.begin(), candidates.end(), [](const ShotPlan& a, const ShotPlan& b) { return a.score > b.score; });
+    // The best few lines are checked for scenery, a few per enemy: one standing behind a wall
+    // must not use up the checks of one in the open.
+    std::map<int, int> checksPerOwner;
     int checked = 0;
     for (const ShotPlan& plan : candidates) {
-        if (++checked > 12) break;
+        if (checked >= kObstructionChecks) break;
+        int& ownerChecks = checksPerOwner[OwnerOf(plan.target.get())];
+        if (ownerChecks >= kObstructionChecksPerEnemy) continue;
+        ++ownerChecks;
+        ++checked;
         if (!Obstructed(launchFor(plan), plan.flightTime, plan.atBullet)) return plan;
     }
 

@@ -84,6 +84,8 @@ private:
     void Prepare(const Game::Level& level, const Game::BowLauncher& bow, double now);
     void CollectTargets(const Game::Level& level, double now);
     void CollectRagdollTargets(const Game::Level& level, const std::vector<Engine::GameObject*>& cannonOwners);
+    /// Body parts cut loose from their enemy's hierarchy: lying on the field they still stop arrows.
+    void CollectLooseParts(const Game::Level& level);
     /// The plan for what `launch` hits first; none when that is nothing, a blocker or scenery first.
     std::optional<ShotPlan> Predict(const Launch& launch, float launchDelay, bool checkObstruction) const;
     /// The first target the swept tip meets, its flight time in `hitTime`; -1 when none.
@@ -97,6 +99,8 @@ private:
     /// it when out of reach.
     float LowArcElevation(const glm::vec3& to, float speed) const;
     int PendingHits(const Engine::Component* target) const;
+    /// The `Target::owner` of the target `key` stands for.
+    int OwnerOf(const Engine::Component* key) const;
 
     std::vector<Target> targets;
     std::vector<Pending> pending;
