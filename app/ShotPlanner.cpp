@@ -88,6 +88,18 @@ struct ShotPlanner::Target {
     }
 };
 
+/// A body part as something the tip can touch, moving with its body.
+ShotPlanner::Target ShotPlanner::PartTarget(const Game::BodyPartHp& part, Engine::Collider* collider) {
+    Target target;
+    target.key = collider;
+    target.colliders = {collider};
+    target.center = collider->bounds().center;
+    target.reach = glm::length(collider->bounds().extents);
+    if (auto* body = part.gameObject()->GetComponent<Engine::RigidBody>()) target.motion.velocity = body->velocity();
+    target.motion.current = target.center;
+    return target;
+}
+
 struct ShotPlanner::Launch {
     glm::vec3 origin{0.0f};
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -209,13 +221,7 @@ void ShotPlanner::CollectLooseParts(const Game::Level& level) {
         if (part->gameObject()->GetComponentInParent<PIDRagdoll::RagdollHealth>()) continue;  // seen with its enemy
         auto* collider = part->gameObject()->GetComponent<Engine::Collider>();
         if (!collider || !collider->enabled() || collider->isTrigger()) continue;
-        Target target;
-        target.key = collider;
-        target.colliders = {collider};
-        target.center = collider->bounds().center;
-        target.reach = glm::length(collider->bounds().extents);
-        if (auto* body = part->gameObject()->GetComponent<Engine::RigidBody>()) target.motion.velocity = body->velocity();
-        target.motion.current = target.center;
+        Target target = PartTarget(*part, collider);
         target.blocker = true;
         targets.push_back(std::move(target));
     }
@@ -231,14 +237,8 @@ void ShotPlanner::CollectRagdollTargets(const Game::Level& level, const std::vec
         for (Game::BodyPartHp* part : enemy->gameObject()->GetComponentsInChildren<Game::BodyPartHp>()) {
             auto* collider = part->gameObject()->GetComponent<Engine::Collider>();
             if (!collider || !collider->enabled()) continue;
-            Target target;
+            Target target = PartTarget(*part, collider);
             target.owner = enemyOrder;
-            target.key = collider;
-            target.colliders = {collider};
-            target.center = collider->bounds().center;
-            target.reach = glm::length(collider->bounds().extents);
-            if (auto* body = part->gameObject()->GetComponent<Engine::RigidBody>()) target.motion.velocity = body->velocity();
-            target.motion.current = target.center;
             // Loose parts and the dead still catch arrows: a shot past them must miss them.
             if (!enemy->IsAlive() || !part->IsAlive() || !part->enabled()) {
                 target.blocker = true;

@@ -17,6 +17,7 @@ class GameObject;
 }
 
 namespace Game {
+class BodyPartHp;
 class BowLauncher;
 class BowLauncherHold;
 class Level;
@@ -74,6 +75,7 @@ public:
 private:
     struct Motion;
     struct Target;
+    static Target PartTarget(const Game::BodyPartHp& part, Engine::Collider* collider);
     struct Launch;
     struct Pending {
         Engine::Ref<Engine::Component> target;
