@@ -36,8 +36,8 @@ class LastKillSlowMotion;
 class HitFeedback final : public Engine::Component {
 public:
     // Settings
-    Engine::Color flashColor{1.0f, 0.95f, 0.85f, 1.0f};  ///< emission a struck part flashes with
-    float flashDuration = 0.18f;                         ///< seconds the flash fades over
+    Engine::Color flashColor{3.0f, 2.85f, 2.55f, 1.0f};  ///< emission a struck part flashes with
+    float flashDuration = 0.25f;                         ///< seconds the flash fades over
     std::shared_ptr<const Engine::Template> knockOffEffect;  ///< played where a part comes loose
     std::shared_ptr<const Engine::Template> killPopTemplate; ///< a `KillPop` placed on `popParent`
     Engine::Ref<Engine::RectTransform> popParent;           ///< a full-screen rectangle of a canvas

@@ -11,8 +11,10 @@ namespace Game {
 class BodyPartFlash final : public Engine::Component {
 public:
     // Settings
-    Engine::Color color{1.0f, 0.95f, 0.85f, 1.0f};  ///< emission at the start of the flash
-    float duration = 0.18f;                         ///< seconds to fade back
+    /// Emission at the start of the flash; above 1 the part stays white, lit or shaded, for the first
+    /// part of the fade, which is what reads at a distance.
+    Engine::Color color{3.0f, 2.85f, 2.55f, 1.0f};
+    float duration = 0.25f;                         ///< seconds to fade back
 
     /// Starts the pulse again from full.
     void Flash();

@@ -1,6 +1,7 @@
 #include "tools/showcase/GameShots.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <random>
 
@@ -8,6 +9,7 @@
 #include "engine/core/World.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Screen.h"
+#include "engine/render/Camera.h"
 #include "engine/resources/Records.h"
 #include "engine/resources/Resources.h"
 #include "engine/resources/Template.h"
@@ -83,6 +85,16 @@ bool PlayGame(Stage& stage, const GameView& view, std::string& error) {
     if (released) {
         stage.Input().Release(stage.NextFrame(), heldAt);
         stage.Simulate(view.afterRelease);
+    }
+    if (view.zoom != 1.0f) {
+        Engine::Camera* camera = Engine::Camera::main();
+        if (!camera) {
+            error = "the game scene has no main camera to zoom";
+            return false;
+        }
+        // Narrowing the tangent keeps the zoom exact however wide the field is.
+        const float halfField = 0.5f * glm::radians(camera->fieldOfView);
+        camera->fieldOfView = glm::degrees(2.0f * std::atan(std::tan(halfField) / view.zoom));
     }
     stage.Render(3);
     if (view.drawn && !released && !player->bowLauncher->IsDragging()) {

@@ -1,13 +1,15 @@
 // showcase [--resources DIR] SHOT OUTPUT.png
 // showcase [--resources DIR] [--size WxH] [--seed N] [--settle SECONDS] [--camera X,Y,Z]
 //          [--look X,Y,Z] --place PATH@X,Y,Z[,YAW] [--place ...] OUTPUT.png
-// showcase [--resources DIR] [--size WxH] --game LEVEL_INDEX[,CAMERA_BOW_MODE[,PULL[,AIM]]] [--after SECONDS] OUTPUT.png
+// showcase [--resources DIR] [--size WxH] --game LEVEL_INDEX[,CAMERA_BOW_MODE[,PULL[,AIM]]] [--after SECONDS]
+//          [--zoom FACTOR] OUTPUT.png
 //
 // Renders one picture offscreen and writes it as PNG: either one of the named scenes (see
 // `Shots()`, the pictures in docs/), or the templates given with --place standing on a lit
 // ground, simulated for --settle seconds and seen from --camera towards --look, or the game
 // scene at a level of the shipped table with the bow drawn to PULL (0: not touched) and, with
-// --after, released and seen SECONDS later.
+// --after, released and seen SECONDS later; --zoom narrows the game camera's view for the
+// picture alone, to frame a distant enemy closer.
 // Exit status 0 on success, 1 when the scene or the writing fails, 2 on bad usage.
 
 #include <cstdio>
@@ -31,7 +33,7 @@ int Usage() {
                  "       showcase [--resources DIR] [--size WxH] [--seed N] [--settle SECONDS] [--camera X,Y,Z]\n"
                  "                [--look X,Y,Z] --place PATH@X,Y,Z[,YAW] [--place ...] OUTPUT.png\n"
                  "       showcase [--resources DIR] [--size WxH] --game LEVEL_INDEX[,CAMERA_BOW_MODE[,PULL[,AIM]]] [--after SECONDS]\n"
-                 "                OUTPUT.png\n"
+                 "                [--zoom FACTOR] OUTPUT.png\n"
                  "shots:\n");
     for (const Showcase::Shot& shot : Showcase::Shots())
         std::fprintf(stderr, "  %-10s %s (%d x %d)\n", shot.name, shot.description, shot.width, shot.height);
@@ -101,6 +103,10 @@ int main(int argc, char** argv) {
         } else if (argument == "--after" && hasValue) {
             if (!game || !ParseNumbers(argv[++i], ',', 1, 1, numbers) || numbers[0] < 0.0f) return Usage();
             game->afterRelease = numbers[0];
+        } else if (argument == "--zoom" && hasValue) {
+            if (!game || !ParseNumbers(argv[++i], ',', 1, 1, numbers) || !(numbers[0] >= 1.0f && numbers[0] <= 20.0f))
+                return Usage();
+            game->zoom = numbers[0];
         } else if (argument == "--camera" && hasValue) {
             if (!ParseVector(argv[++i], arrangement.camera)) return Usage();
         } else if (argument == "--look" && hasValue) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "tests/engine/render/OffscreenFixture.h"
@@ -217,6 +219,27 @@ TEST_F(RendererPixels, EmissionKeywordLightsAnUnlitFace) {
     material->EnableKeyword("_EMISSION");
     RenderFrames();
     EXPECT_GT(PixelAtWorld(renderer->ReadScreen(), *camera, {0.0f, 0.0f, -0.5f}).g, 0.7f);
+}
+
+// A renderer's emission above 1 adds on top of the lit colour: a coloured, lit face turns white,
+// while its neighbour on the same material keeps its own colour.
+TEST_F(RendererPixels, BrightEmissionOverrideWhitensALitFace) {
+    Camera* camera = AddCamera({0.0f, 0.0f, -5.0f}, {0.0f, 0.0f, 0.0f});
+    AddSun({30.0f, 0.0f, 0.0f});
+    auto material = LitMaterial({0.86f, 0.36f, 0.30f, 1.0f});
+    material->EnableKeyword("_EMISSION");
+    MeshRenderer* struck = AddMesh(PrimitiveType::Cube, material, {-1.2f, 0.0f, 0.0f});
+    AddMesh(PrimitiveType::Cube, material, {1.2f, 0.0f, 0.0f});
+    MaterialPropertyBlock block;
+    block.SetColor("_EmissionColor", {3.0f, 2.85f, 2.55f, 1.0f});
+    struck->SetPropertyBlock(block);
+    RenderFrames();
+
+    Texture2D image = renderer->ReadScreen();
+    const Color lit = PixelAtWorld(image, *camera, {-1.2f, 0.0f, -0.5f});
+    const Color plain = PixelAtWorld(image, *camera, {1.2f, 0.0f, -0.5f});
+    EXPECT_GT(std::min({lit.r, lit.g, lit.b}), 0.97f);
+    EXPECT_GT(plain.r, plain.b + 0.2f) << "the other renderer keeps the material's colour";
 }
 
 }  // namespace Engine::Testing
