@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Records the game's sound output over a headless autoplay run with OpenAL Soft's wave-file
+# Records the game's sound output over an offscreen autoplay run with OpenAL Soft's wave-file
 # writer and measures the mix (tools/audiomix): the peak, music throughout play, the clear
-# stinger at every clear, the loudness of each level. The run is paced to real time, as the
-# writer mixes in real time. Keep it shorter than the first interstitial (60 s of play): the game
+# stinger at every clear, the loudness of each level. The run is offscreen because an offscreen
+# run is paced to real time (a headless one is not), and the writer mixes in real time. Keep it shorter than the first interstitial (60 s of play): the game
 # reopens the device after an ad, and the writer then starts its file again.
 #
 #   scripts/audio-mix.sh [LEVELS] [SEED]     (default: 6 levels, seed 1)
@@ -28,6 +28,6 @@ file = $work/mix.wav
 CONF
 
 ALSOFT_CONF="$work/alsoft.conf" ALSOFT_DRIVERS=wave SDL_AUDIODRIVER=dummy \
-    build/default/app/brakefin --headless --autoplay "$levels" --data-dir "$work/data" --seed "$seed" \
+    build/default/app/brakefin --offscreen --autoplay "$levels" --data-dir "$work/data" --seed "$seed" \
     --log "$work/game.log"
 build/default/tools/audiomix/audiomix "$work/mix.wav" "$work/game.log" build/default/resources/Sounds/Clear.wav
