@@ -2,6 +2,7 @@
 # Builds the browser version of the game (WebAssembly + WebGL 2) into build/web/.
 #   scripts/web.sh             build; prints the first load's size
 #   scripts/web.sh test-node   build, then the bot plays three levels headless under node
+#   scripts/web.sh test        build, then play it in headless Chromium (web/test/browser.mjs)
 #
 # build/web/ then holds index.html, brakefin.js, brakefin.wasm and brakefin.data (the packed
 # resources); serve the folder over HTTP (see README).
@@ -100,5 +101,20 @@ case "${1:-}" in
         grep -q '^autoplay: 3 levels played, 3 cleared' "$log" || { echo "web: test-node: not all three levels cleared" >&2; exit 1; }
         echo "web: test-node passed"
         ;;
-    *) echo "usage: scripts/web.sh [test-node]" >&2; exit 2 ;;
+    test)
+        # Debian's Chromium, driven by playwright-core (pinned in web/test/package-lock.json; the
+        # package downloads no browser of its own). The page is served on 127.0.0.1 only.
+        chromium=${CHROMIUM:-$(command -v chromium || true)}
+        if [ -z "$chromium" ]; then
+            echo "web: installing chromium" >&2
+            $sudo apt-get install -y -qq --no-install-recommends chromium
+            chromium=$(command -v chromium)
+        fi
+        if [ ! -d "$root/web/test/node_modules/playwright-core" ]; then
+            (cd "$root/web/test" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund >/dev/null)
+        fi
+        node "$root/web/test/browser.mjs" "$out" "$chromium" "$out/level1.png"
+        echo "web: test passed; the browser's picture of Level 1 is $out/level1.png"
+        ;;
+    *) echo "usage: scripts/web.sh [test-node | test]" >&2; exit 2 ;;
 esac
