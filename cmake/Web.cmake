@@ -49,9 +49,15 @@ set(CMAKE_CXX_LINK_LIBRARY_USING_WHOLE_ARCHIVE_SUPPORTED TRUE)
 # The page's program: the .js loader, the .wasm and the baked resources packed beside them,
 # loaded by web/index.html. It runs in the page, and under node for the headless bot.
 set(BRAKEFIN_WEB_RESOURCES "${PROJECT_SOURCE_DIR}/build/default/resources" CACHE PATH "Baked resources packed into the page")
+set(BRAKEFIN_WEB_FONTS "${PROJECT_SOURCE_DIR}/build/web-deps/fonts" CACHE PATH "The text faces packed into the page (scripts/web.sh cuts them)")
 function(brakefin_web_executable target)
     target_link_options(${target} PRIVATE
         -sENVIRONMENT=web,node -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
         -sFETCH=1 -sMAX_WEBGL_VERSION=2 -sMIN_WEBGL_VERSION=2
-        "SHELL:--preload-file ${BRAKEFIN_WEB_RESOURCES}@/resources")
+        "SHELL:--preload-file ${BRAKEFIN_WEB_RESOURCES}@/resources"
+        # The text faces, at the paths engine/ui/Font.h reads them from on Debian.
+        "SHELL:--preload-file ${BRAKEFIN_WEB_FONTS}/DejaVuSans.ttf@/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+        "SHELL:--preload-file ${BRAKEFIN_WEB_FONTS}/DroidSansFallbackFull.ttf@/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
+        "${BRAKEFIN_WEB_FONTS}/DejaVuSans.ttf" "${BRAKEFIN_WEB_FONTS}/DroidSansFallbackFull.ttf")
 endfunction()

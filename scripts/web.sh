@@ -2,6 +2,7 @@
 # Builds the browser version of the game (WebAssembly + WebGL 2) into build/web/.
 #   scripts/web.sh             build; prints the first load's size
 #   scripts/web.sh test-node   build, then the bot plays three levels headless under node
+#   scripts/web.sh test        build, then play it in headless Chromium (web/test/browser.mjs)
 #
 # build/web/ then holds index.html, brakefin.js, brakefin.wasm and brakefin.data (the packed
 # resources); serve the folder over HTTP (see README).
@@ -19,7 +20,7 @@ if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 
 need=()
-for p in emscripten libglm-dev nlohmann-json3-dev dpkg-dev gzip; do
+for p in emscripten libglm-dev nlohmann-json3-dev dpkg-dev gzip fonttools fonts-dejavu-core fonts-droid-fallback; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then
@@ -71,9 +72,28 @@ if [ ! -f "$root/build/default/CMakeCache.txt" ] || [ ! -d "$resources/Scenes" ]
 fi
 cmake --build "$root/build/default" -j 6 --target content >/dev/null
 
+# The text faces the game draws with, cut down to the characters its content and code can show
+# (printable ASCII and Latin-1, plus every other character they hold): the whole CJK face alone
+# would be 4 MB.
+fonts=$deps/fonts
+mkdir -p "$fonts"
+python3 - "$fonts/characters.txt" content game engine services app <<'CHARS'
+import pathlib, sys
+found = {chr(c) for c in range(0x20, 0x7F)} | {chr(c) for c in range(0xA0, 0x100)}
+for folder in sys.argv[2:]:
+    for path in pathlib.Path(folder).rglob("*"):
+        if path.is_file() and path.suffix in {".json", ".txt", ".cpp", ".h"}:
+            found |= {c for c in path.read_text(encoding="utf-8", errors="ignore") if ord(c) >= 0x80}
+pathlib.Path(sys.argv[1]).write_text("".join(sorted(found)), encoding="utf-8")
+CHARS
+for face in /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf; do
+    pyftsubset "$face" --text-file="$fonts/characters.txt" --output-file="$fonts/$(basename "$face")" \
+        --layout-features='*' --notdef-outline 2>/dev/null
+done
+
 # The game, compiled and linked to WebAssembly.
 emcmake cmake -S "$root" -B "$root/build/web-build" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
-    -DBRAKEFIN_WEB_RESOURCES="$resources" >/dev/null
+    -DBRAKEFIN_WEB_RESOURCES="$resources" -DBRAKEFIN_WEB_FONTS="$fonts" >/dev/null
 cmake --build "$root/build/web-build" -j 6 --target brakefin
 
 mkdir -p "$out"
@@ -100,5 +120,20 @@ case "${1:-}" in
         grep -q '^autoplay: 3 levels played, 3 cleared' "$log" || { echo "web: test-node: not all three levels cleared" >&2; exit 1; }
         echo "web: test-node passed"
         ;;
-    *) echo "usage: scripts/web.sh [test-node]" >&2; exit 2 ;;
+    test)
+        # Debian's Chromium, driven by playwright-core (pinned in web/test/package-lock.json; the
+        # package downloads no browser of its own). The page is served on 127.0.0.1 only.
+        chromium=${CHROMIUM:-$(command -v chromium || true)}
+        if [ -z "$chromium" ]; then
+            echo "web: installing chromium" >&2
+            $sudo apt-get install -y -qq --no-install-recommends chromium
+            chromium=$(command -v chromium)
+        fi
+        if [ ! -d "$root/web/test/node_modules/playwright-core" ]; then
+            (cd "$root/web/test" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund >/dev/null)
+        fi
+        node "$root/web/test/browser.mjs" "$out" "$chromium" "$out/level1.png"
+        echo "web: test passed; the browser's picture of Level 1 is $out/level1.png"
+        ;;
+    *) echo "usage: scripts/web.sh [test-node | test]" >&2; exit 2 ;;
 esac

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <unordered_map>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
@@ -271,6 +273,7 @@ void BowLauncher::Fire(float launchPull) {
     arrow->Activate(position, rotation, forward * speed, launchPull, fullChargeThreshold);
     activeArrows.emplace_back(arrow);
     ++shotsFired;
+    Engine::Log::Info("[BowLauncher] arrow " + std::to_string(shotsFired) + " fired" + (charged ? " (charged)" : ""), this);
     nockedArrow.reset();
     if (nextArrowDelay > 0.0f) nockTimer = nextArrowDelay;
     else SpawnNockedArrow(true);

@@ -47,7 +47,8 @@ EM_JS(std::uint8_t*, brakefin_storage_load, (const char* prefixData, int prefixS
     var out = _malloc(total);
     var at = out;
     found.forEach(function(text) {
-        HEAPU32[at >> 2] = text.length;
+        // Lengths sit at any byte offset, so they go in byte by byte (little-endian, as wasm reads them).
+        for (var b = 0; b < 4; ++b) HEAPU8[at + b] = (text.length >>> (8 * b)) & 255;
         at += 4;
         for (var i = 0; i < text.length; ++i) HEAPU8[at + i] = text.charCodeAt(i) & 255;
         at += text.length;
@@ -101,18 +102,20 @@ KeyValueStore::KeyValueStore(const std::filesystem::path& folder) : filePath(fol
     const std::string prefix = Prefix(filePath);
     int size = 0;
     std::uint8_t* packed = brakefin_storage_load(prefix.data(), Size(prefix), &size);
+    const std::size_t total = packed ? static_cast<std::size_t>(size) : 0;
     std::size_t at = 0;
-    auto take = [&] {
+    // Reads one length-prefixed text; false at the end or where a length runs past the buffer.
+    auto take = [&](std::string& text) {
         std::uint32_t length = 0;
+        if (total - at < sizeof length) return false;
         std::memcpy(&length, packed + at, sizeof length);
-        std::string text(reinterpret_cast<const char*>(packed + at + sizeof length), length);
+        if (total - at - sizeof length < length) return false;
+        text.assign(reinterpret_cast<const char*>(packed + at + sizeof length), length);
         at += sizeof length + length;
-        return text;
+        return true;
     };
-    while (packed && at < static_cast<std::size_t>(size)) {
-        std::string key = take();
-        entries.insert_or_assign(std::move(key), take());
-    }
+    std::string key, value;
+    while (take(key) && take(value)) entries.insert_or_assign(key, value);
     std::free(packed);
     persistent = true;
 }

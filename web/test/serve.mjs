@@ -1,0 +1,54 @@
+// A static file server for the browser build, on the loopback interface only.
+import { createServer } from "node:http";
+import { readFile } from "node:fs/promises";
+import path from "node:path";
+
+const types = {
+    ".html": "text/html; charset=utf-8",
+    ".js": "text/javascript; charset=utf-8",
+    ".wasm": "application/wasm",
+    ".data": "application/octet-stream",
+    ".png": "image/png",
+};
+
+/// Serves the files of `root` on 127.0.0.1 at a port the system picks; resolves to
+/// { url, close }. Only files inside `root` are served: a request's path cannot climb out of it.
+export function serve(root) {
+    const base = path.resolve(root);
+    const server = createServer(async (request, response) => {
+        let pathname;
+        try {
+            pathname = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
+        } catch {
+            response.writeHead(400).end();
+            return;
+        }
+        if (pathname.endsWith("/")) pathname += "index.html";
+        const file = path.resolve(base, "." + pathname);
+        if (request.method !== "GET" && request.method !== "HEAD") {
+            response.writeHead(405).end();
+            return;
+        }
+        if (file !== base && !file.startsWith(base + path.sep)) {
+            response.writeHead(403).end();
+            return;
+        }
+        try {
+            const body = await readFile(file);
+            response.writeHead(200, {
+                "Content-Type": types[path.extname(file)] ?? "application/octet-stream",
+                "Cache-Control": "no-store",
+            });
+            response.end(request.method === "HEAD" ? undefined : body);
+        } catch {
+            response.writeHead(404).end();
+        }
+    });
+    return new Promise((resolve, reject) => {
+        server.once("error", reject);
+        server.listen(0, "127.0.0.1", () => {
+            const { port } = server.address();
+            resolve({ url: `http://127.0.0.1:${port}`, close: () => new Promise((done) => server.close(done)) });
+        });
+    });
+}
