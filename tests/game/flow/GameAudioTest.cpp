@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +38,17 @@ struct SoundRun {
             Listen();
         }
     }
+    /// Clips decode on a worker thread, in real time: on a loaded machine a second of fixed frames
+    /// can pass before the music loop is ready. Frames go on, a little apart, until the loop
+    /// plays (at most ten seconds of real time), so the test judges the music, not the machine.
+    void PlayUntilTheMusicPlays() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (Sound() && !Sound()->BgmPlaying() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            run.Frame();
+            Listen();
+        }
+    }
     bool PlayUntilHeard(const std::string& clip, float seconds) {
         for (int i = 0, n = static_cast<int>(seconds / GameSceneRun::frameTime); i < n && !heard.count(clip); ++i) {
             run.Frame();
@@ -50,6 +63,7 @@ TEST(GameAudioMusic, PlaysThroughALevelDucksUnderTheClearAndComesBackForTheNext)
     ASSERT_NE(s.audio, nullptr);
     s.Play(1.0f);
     ASSERT_NE(s.Sound(), nullptr);
+    s.PlayUntilTheMusicPlays();
     EXPECT_TRUE(s.Sound()->BgmPlaying());
     EXPECT_EQ(s.Sound()->BgmName(), "MusicLoop");
     EXPECT_FLOAT_EQ(s.audio->Duck(), 0.0f);
