@@ -123,7 +123,15 @@ void GameAudio::ManualUpdate(float unscaledDeltaTime) {
     const float target = ducked ? duckDepth : 0.0f;
     const float step = duckDuration > 0.0f ? std::abs(duckDepth) * unscaledDeltaTime / duckDuration : 1e9f;
     duck = duck < target ? std::min(duck + step, target) : std::max(duck - step, target);
-    if (Norvik::SoundManager* sound = Norvik::SoundManager::Instance()) sound->SetBgmVolume(duck);
+    if (Norvik::SoundManager* sound = Norvik::SoundManager::Instance()) {
+        sound->SetBgmVolume(duck);
+        // A track asked for before the switch went off may finish loading (on a worker) and start
+        // after it: the switch still holds, at once. A track fading out under the switch is left
+        // to its fade.
+        const bool playing = sound->BgmPlaying();
+        if (playing && !musicWasPlaying && !MusicOn()) sound->StopBgm(0.0f);
+        musicWasPlaying = playing;
+    }
 }
 
 void GameAudio::PlayStinger(const std::string& clip, float volume) {

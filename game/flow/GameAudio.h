@@ -73,6 +73,7 @@ private:
     int aliveEnemies = 0;
     bool ducked = false;
     float duck = 0.0f;
+    bool musicWasPlaying = false;  ///< the music played at the last tick
 };
 
 }  // namespace Game

@@ -1,5 +1,7 @@
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +32,14 @@ struct PanelRun {
     explicit PanelRun(const GameSceneTest::RunOptions& options = {}) : run(options) {
         run.hub->deviceVibrator = &vibrator;
         run.Play(0.5f);
+        // The music loop decodes on a worker thread, in real time; on a loaded machine half a
+        // second of fixed frames can pass before it plays. Start from a playing loop (at most ten
+        // seconds of real time), so the switches are judged, not the machine.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!Norvik::SoundManager::Instance()->BgmPlaying() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            run.Frame();
+        }
     }
     Norvik::HyperCasual::SaveData Stored() const {
         Norvik::HyperCasual::SaveData saved;
