@@ -55,12 +55,7 @@ const Mesh* LineRenderer::DrawMesh(const Camera* camera, glm::mat4& localToWorld
     if (dashLength > 0.0f && !loop) {
         BuildDashes(eye);
         if (vertices.empty()) return nullptr;
-        strip->SetVertices(vertices);
-        strip->SetUVs(uvs);
-        strip->SetColors(colors);
-        strip->SetNormals(std::vector<glm::vec3>(vertices.size(), glm::normalize(eye - vertices.front())));
-        strip->SetTriangles(triangles);
-        return strip.get();
+        return UploadStrip(eye);
     }
     for (int i = 0; i < points; ++i) {
         glm::vec3 p = WorldPoint(i % count);
@@ -84,6 +79,10 @@ const Mesh* LineRenderer::DrawMesh(const Camera* camera, glm::mat4& localToWorld
             triangles.insert(triangles.end(), {a, a + 1, a + 3, a, a + 3, a + 2});
         }
     }
+    return UploadStrip(eye);
+}
+
+const Mesh* LineRenderer::UploadStrip(const glm::vec3& eye) {
     strip->SetVertices(vertices);
     strip->SetUVs(uvs);
     strip->SetColors(colors);

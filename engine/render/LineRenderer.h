@@ -42,6 +42,8 @@ private:
     glm::vec3 WorldPoint(int index) const;
     /// One camera-facing quad per dash, in place of the strip.
     void BuildDashes(const glm::vec3& eye);
+    /// Hands the built vertices to the strip mesh, its normals facing the eye.
+    const Mesh* UploadStrip(const glm::vec3& eye);
     void AddQuad(const glm::vec3& from, const glm::vec3& to, const glm::vec3& eye, float t0, float t1);
     std::shared_ptr<Mesh> strip = std::make_shared<Mesh>();
     std::vector<glm::vec3> vertices;
