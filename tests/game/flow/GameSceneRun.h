@@ -21,6 +21,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/physics/SphereCollider.h"
 #include "engine/platform/App.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Screen.h"
@@ -185,6 +187,16 @@ public:
     /// Plays until a level of that template name is in play.
     bool PlayUntilLevel(const std::string& name, float seconds) {
         return PlayUntil([&] { return LevelName() == name; }, seconds);
+    }
+    /// Drops a cannon-bullet-layer body into the player's hit volume.
+    void HitPlayer() {
+        Engine::Transform* volume = Level()->transform()->Find("Player/HitVolume");
+        ASSERT_NE(volume, nullptr);
+        Engine::GameObject* shot = Engine::GameObject::Create("Shot", Level()->transform());
+        shot->SetLayer(19);
+        shot->transform()->SetPosition(volume->position());
+        shot->AddComponent<Engine::SphereCollider>()->SetRadius(0.2f);
+        shot->AddComponent<Engine::RigidBody>()->SetUseGravity(false);
     }
     void KillEveryEnemy() {
         for (auto* health : Level()->gameObject()->GetComponentsInChildren<PIDRagdoll::RagdollHealth>(true))

@@ -10,8 +10,6 @@
 #include <vector>
 
 #include "engine/core/Time.h"
-#include "engine/physics/RigidBody.h"
-#include "engine/physics/SphereCollider.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
@@ -160,13 +158,7 @@ TEST(HitBuzz, ShortOnAHitLongOnAKillAndOnBeingHitNoneWithTheSwitchOff) {
 
     rig.Later();
     run.hub->SetEnableVibration(true);
-    Engine::Transform* volume = run.Level()->transform()->Find("Player/HitVolume");
-    ASSERT_NE(volume, nullptr);
-    Engine::GameObject* shot = Engine::GameObject::Create("Shot", run.Level()->transform());
-    shot->SetLayer(19);
-    shot->transform()->SetPosition(volume->position());
-    shot->AddComponent<Engine::SphereCollider>()->SetRadius(0.2f);
-    shot->AddComponent<Engine::RigidBody>()->SetUseGravity(false);
+    run.HitPlayer();
     ASSERT_TRUE(run.PlayUntil([&] { return run.Level()->Failed(); }, 1.0f));
     run.Frame();
     EXPECT_EQ(rig.device->vibrations, (Durations{16, 125, 125})) << "the player was hit";

@@ -6,8 +6,6 @@
 #include <limits>
 
 #include "engine/core/Transform.h"
-#include "engine/physics/RigidBody.h"
-#include "engine/physics/SphereCollider.h"
 #include "engine/platform/Display.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
@@ -34,17 +32,6 @@ bool BannerShown(const GameSceneRun& run) { return run.main->levelComplete->main
 bool FailMessageShown(const GameSceneRun& run) { return run.main->levelFailed->messageText->enabled(); }
 std::string LabelText(const GameSceneRun& run) {
     return run.main->levelNumberLabel->GetComponent<Engine::Text>()->text;
-}
-
-/// Drops a cannon-bullet-layer body into the player's hit volume.
-void HitPlayer(GameSceneRun& run) {
-    Engine::Transform* volume = run.Level()->transform()->Find("Player/HitVolume");
-    ASSERT_NE(volume, nullptr);
-    Engine::GameObject* shot = Engine::GameObject::Create("Shot", run.Level()->transform());
-    shot->SetLayer(19);
-    shot->transform()->SetPosition(volume->position());
-    shot->AddComponent<Engine::SphereCollider>()->SetRadius(0.2f);
-    shot->AddComponent<Engine::RigidBody>()->SetUseGravity(false);
 }
 
 std::string TableJson(const std::vector<std::string>& names) {
@@ -252,7 +239,7 @@ TEST(LevelLoop, PlayerHitFailsAndReloadsTheSameLevelWithoutSaving) {
     GameSceneRun run;
     run.Frame();
     Game::Level* first = run.Level();
-    HitPlayer(run);
+    run.HitPlayer();
     ASSERT_TRUE(run.PlayUntil([&] { return first->End(); }, 1.0f));
     EXPECT_TRUE(first->Failed());
     EXPECT_FALSE(first->Cleared());
@@ -402,7 +389,7 @@ TEST(Interstitials, AttemptedAfterAFailOrAClearAsThePolicyAllows) {
         if (c.clear) {
             run.KillEveryEnemy();
         } else {
-            HitPlayer(run);
+            run.HitPlayer();
         }
         run.Play(5.0f);
         EXPECT_EQ(run.adSdk->ShowRequestCount(), c.expectedShows) << c.table << (c.clear ? " clear" : " fail");
@@ -426,7 +413,7 @@ TEST(Interstitials, NoneBeforeAFreshInstallHasClearedThreeLevels) {
         const std::string name = run.LevelName();
         const Game::Level* attempt = run.Level();
         if (step.clear) run.KillEveryEnemy();
-        else HitPlayer(run);
+        else run.HitPlayer();
         ASSERT_TRUE(run.PlayUntil([&] { return run.Level() != attempt && !run.hub->AdPlaying(); }, 15.0f))
             << name << (step.clear ? " clear" : " fail");
         EXPECT_EQ(run.main->GetUserData().LevelIndex(), step.levelIndexAfter) << name;
