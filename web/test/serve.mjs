@@ -52,3 +52,40 @@ export function serve(root) {
         });
     });
 }
+
+/// A product-test event gateway on 127.0.0.1 that keeps every event posted to "/send-event":
+/// { method, headers, body } in order. It answers the browser's CORS preflight for the page's
+/// origin, as a real gateway must for a page to post to it. Resolves to { url, port, events, close }.
+export function eventGateway() {
+    const events = [];
+    const server = createServer((request, response) => {
+        const cors = {
+            "Access-Control-Allow-Origin": request.headers.origin ?? "*",
+            "Access-Control-Allow-Methods": "POST",
+            "Access-Control-Allow-Headers": "content-type, x-api-key",
+            "Vary": "Origin",
+        };
+        const pathname = new URL(request.url, "http://localhost").pathname;
+        if (request.method === "OPTIONS") {
+            response.writeHead(204, cors).end();
+            return;
+        }
+        if (request.method !== "POST" || pathname !== "/send-event") {
+            response.writeHead(404, cors).end();
+            return;
+        }
+        const chunks = [];
+        request.on("data", (chunk) => chunks.push(chunk));
+        request.on("end", () => {
+            events.push({ headers: request.headers, body: Buffer.concat(chunks).toString("utf8") });
+            response.writeHead(200, { ...cors, "Content-Type": "application/json" }).end("{}");
+        });
+    });
+    return new Promise((resolve, reject) => {
+        server.once("error", reject);
+        server.listen(0, "127.0.0.1", () => {
+            const { port } = server.address();
+            resolve({ url: `http://127.0.0.1:${port}`, port, events, close: () => new Promise((done) => server.close(done)) });
+        });
+    });
+}
