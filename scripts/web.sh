@@ -3,6 +3,9 @@
 #   scripts/web.sh             build; prints the first load's size
 #   scripts/web.sh test-node   build, then the bot plays three levels headless under node
 #   scripts/web.sh test        build, then play it in headless Chromium (web/test/browser.mjs)
+#   scripts/web.sh serve [ADDRESS] [PORT]
+#                              serve build/web (built when missing) on 127.0.0.1:8000, or on
+#                              ADDRESS: "lan" is this machine's address on its network, for a phone
 #
 # build/web/ then holds index.html, brakefin.js, brakefin.wasm and brakefin.data (the packed
 # resources); serve the folder over HTTP (see README).
@@ -14,6 +17,16 @@ cd "$(dirname "$0")/.."
 root=$PWD
 deps=$root/build/web-deps
 out=$root/build/web
+
+if [ "${1:-}" = serve ]; then
+    host=${2:-127.0.0.1}
+    if [ "$host" = lan ]; then
+        host=$(hostname -I | awk '{print $1}')
+        [ -n "$host" ] || { echo "web: this machine has no network address to serve on" >&2; exit 1; }
+    fi
+    [ -f "$out/index.html" ] || "$0"
+    exec node "$root/web/serve.mjs" "$out" "$host" "${3:-8000}"
+fi
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
@@ -135,5 +148,5 @@ case "${1:-}" in
         node "$root/web/test/browser.mjs" "$out" "$chromium" "$out/level1.png"
         echo "web: test passed; the browser's picture of Level 1 is $out/level1.png"
         ;;
-    *) echo "usage: scripts/web.sh [test-node | test]" >&2; exit 2 ;;
+    *) echo "usage: scripts/web.sh [test-node | test | serve [ADDRESS] [PORT]]" >&2; exit 2 ;;
 esac

@@ -1,4 +1,5 @@
-// A static file server for the browser build, on the loopback interface only.
+// A static file server for the browser build, on the loopback interface unless asked otherwise,
+// and the loopback event gateway of the browser test.
 import { createServer } from "node:http";
 import { readFile } from "node:fs/promises";
 import path from "node:path";
@@ -11,9 +12,10 @@ const types = {
     ".png": "image/png",
 };
 
-/// Serves the files of `root` on 127.0.0.1 at a port the system picks; resolves to
-/// { url, close }. Only files inside `root` are served: a request's path cannot climb out of it.
-export function serve(root) {
+/// Serves the files of `root` on `host` (loopback unless asked otherwise) at `port` (0: one the
+/// system picks); resolves to { url, close }. Only files inside `root` are served: a request's
+/// path cannot climb out of it.
+export function serve(root, { host = "127.0.0.1", port = 0 } = {}) {
     const base = path.resolve(root);
     const server = createServer(async (request, response) => {
         let pathname;
@@ -46,9 +48,10 @@ export function serve(root) {
     });
     return new Promise((resolve, reject) => {
         server.once("error", reject);
-        server.listen(0, "127.0.0.1", () => {
-            const { port } = server.address();
-            resolve({ url: `http://127.0.0.1:${port}`, close: () => new Promise((done) => server.close(done)) });
+        server.listen(port, host, () => {
+            const address = server.address();
+            const name = address.family === "IPv6" ? `[${address.address}]` : address.address;
+            resolve({ url: `http://${name}:${address.port}`, close: () => new Promise((done) => server.close(done)) });
         });
     });
 }
