@@ -90,7 +90,7 @@ cmake --build "$root/build/default" -j 6 --target content >/dev/null
 # would be 4 MB.
 fonts=$deps/fonts
 mkdir -p "$fonts"
-python3 - "$fonts/characters.txt" content game engine services app <<'CHARS'
+python3 - "$fonts/characters.new" content game engine services app <<'CHARS'
 import pathlib, sys
 found = {chr(c) for c in range(0x20, 0x7F)} | {chr(c) for c in range(0xA0, 0x100)}
 for folder in sys.argv[2:]:
@@ -99,7 +99,12 @@ for folder in sys.argv[2:]:
             found |= {c for c in path.read_text(encoding="utf-8", errors="ignore") if ord(c) >= 0x80}
 pathlib.Path(sys.argv[1]).write_text("".join(sorted(found)), encoding="utf-8")
 CHARS
-for face in /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf; do
+# Cut again only when the characters changed: new faces relink the page's program.
+faces=(/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf)
+for face in "${faces[@]}"; do [ -f "$fonts/$(basename "$face")" ] || rm -f "$fonts/characters.txt"; done
+if cmp -s "$fonts/characters.new" "$fonts/characters.txt"; then faces=(); fi
+mv "$fonts/characters.new" "$fonts/characters.txt"
+for face in "${faces[@]}"; do
     pyftsubset "$face" --text-file="$fonts/characters.txt" --output-file="$fonts/$(basename "$face")" \
         --layout-features='*' --notdef-outline 2>/dev/null
 done
