@@ -3,6 +3,9 @@
 #   scripts/web.sh             build; prints the first load's size
 #   scripts/web.sh test-node   build, then the bot plays three levels headless under node
 #   scripts/web.sh test        build, then play it in headless Chromium (web/test/browser.mjs)
+#   scripts/web.sh serve [ADDRESS] [PORT]
+#                              serve build/web (built when missing) on 127.0.0.1:8000, or on
+#                              ADDRESS: "lan" is this machine's address on its network, for a phone
 #
 # build/web/ then holds index.html, brakefin.js, brakefin.wasm and brakefin.data (the packed
 # resources); serve the folder over HTTP (see README).
@@ -14,6 +17,16 @@ cd "$(dirname "$0")/.."
 root=$PWD
 deps=$root/build/web-deps
 out=$root/build/web
+
+if [ "${1:-}" = serve ]; then
+    host=${2:-127.0.0.1}
+    if [ "$host" = lan ]; then
+        host=$(hostname -I | awk '{print $1}')
+        [ -n "$host" ] || { echo "web: this machine has no network address to serve on" >&2; exit 1; }
+    fi
+    [ -f "$out/index.html" ] || "$0"
+    exec node "$root/web/serve.mjs" "$out" "$host" "${3:-8000}"
+fi
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
@@ -77,7 +90,7 @@ cmake --build "$root/build/default" -j 6 --target content >/dev/null
 # would be 4 MB.
 fonts=$deps/fonts
 mkdir -p "$fonts"
-python3 - "$fonts/characters.txt" content game engine services app <<'CHARS'
+python3 - "$fonts/characters.new" content game engine services app <<'CHARS'
 import pathlib, sys
 found = {chr(c) for c in range(0x20, 0x7F)} | {chr(c) for c in range(0xA0, 0x100)}
 for folder in sys.argv[2:]:
@@ -86,7 +99,12 @@ for folder in sys.argv[2:]:
             found |= {c for c in path.read_text(encoding="utf-8", errors="ignore") if ord(c) >= 0x80}
 pathlib.Path(sys.argv[1]).write_text("".join(sorted(found)), encoding="utf-8")
 CHARS
-for face in /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf; do
+# Cut again only when the characters changed: new faces relink the page's program.
+faces=(/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf)
+for face in "${faces[@]}"; do [ -f "$fonts/$(basename "$face")" ] || rm -f "$fonts/characters.txt"; done
+if cmp -s "$fonts/characters.new" "$fonts/characters.txt"; then faces=(); fi
+mv "$fonts/characters.new" "$fonts/characters.txt"
+for face in "${faces[@]}"; do
     pyftsubset "$face" --text-file="$fonts/characters.txt" --output-file="$fonts/$(basename "$face")" \
         --layout-features='*' --notdef-outline 2>/dev/null
 done
@@ -135,5 +153,5 @@ case "${1:-}" in
         node "$root/web/test/browser.mjs" "$out" "$chromium" "$out/level1.png"
         echo "web: test passed; the browser's picture of Level 1 is $out/level1.png"
         ;;
-    *) echo "usage: scripts/web.sh [test-node | test]" >&2; exit 2 ;;
+    *) echo "usage: scripts/web.sh [test-node | test | serve [ADDRESS] [PORT]]" >&2; exit 2 ;;
 esac

@@ -513,6 +513,8 @@ void SystemService::ShowDebugMenu() {
         debugMenu->ManualStart(*this);
     }
     debugMenu->Show();
+    // Said in the log too, so whoever drives the game from outside can tell the menu opened.
+    Engine::Log::Info("SystemService: debug menu shown");
 }
 
 void SystemService::SetEnableFpsView(bool enabled) {

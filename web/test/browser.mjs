@@ -1,13 +1,19 @@
 // Plays the browser build in headless Chromium and checks what a player meets:
 //   node browser.mjs WEB_DIR CHROMIUM SCREENSHOT_PNG
-// the page loads without console errors, Level 1 is drawn, a touch drag fires an arrow, the bot
-// clears three levels (?autoplay=3), and a reload goes on from the progress saved in the browser.
+// the page loads without console errors, Level 1 is drawn, a touch drag fires an arrow, turning
+// the phone refits the canvas, the tap code opens the debug menu, the bot clears three levels
+// (?autoplay=3), a reload goes on from the progress saved in the browser, and product-test events
+// reach a loopback gateway. It prints the first frame's time and the heaviest level's frame times.
 import { mkdtemp, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { chromium } from "playwright-core";
-import { serve } from "./serve.mjs";
+import { checkDebugMenu } from "./debugmenu.mjs";
+import { checkGateway } from "./gateway.mjs";
+import { checkOrientation } from "./orientation.mjs";
 import { ConsoleLog, distinctColours, touchDrag } from "./page.mjs";
+import { eventGateway, serve } from "./serve.mjs";
+import { firstFrameMs, heavyLevelFrames } from "./timing.mjs";
 
 const [webDir, executablePath, screenshotPath] = process.argv.slice(2);
 if (!webDir || !executablePath || !screenshotPath) {
@@ -21,16 +27,26 @@ const kLevelTimeout = 180_000;
 const kThreeLevelsTimeout = 600_000;
 /// A drawn level has sky, ground, enemies and the bow; a blank or one-colour canvas has a few.
 const kMinColours = 64;
+/// The level with the most draw calls natively (37 at 405×720), and how long its frames are timed.
+const kHeaviestLevel = 20;
+const kTimedSeconds = 5;
+const kPortrait = { width: 405, height: 720 };
+const kPixelRatio = 2;
+/// A host that is not this machine by name; the browser resolves it to the loopback gateway, so
+/// anything the page sent there would arrive.
+const kRemoteGatewayHost = "gateway.test";
 
 const failures = [];
 function check(name, ok, detail) {
     console.log(`web test: ${ok ? "ok  " : "FAIL"} ${name}${detail ? ": " + detail : ""}`);
     if (!ok) failures.push(name);
 }
+const figure = (text) => console.log(`web test: figure: ${text}`);
 
 const server = await serve(webDir);
+const gateway = await eventGateway();
 const profile = await mkdtemp(path.join(tmpdir(), "brakefin-chromium-"));
-const context = await chromium.launchPersistentContext(profile, {
+const browser = await chromium.launchPersistentContext(profile, {
     executablePath,
     headless: true,
     args: [
@@ -38,20 +54,23 @@ const context = await chromium.launchPersistentContext(profile, {
         "--disable-component-update", "--disable-sync",
         // WebGL 2 without a GPU: ANGLE on the SwiftShader software renderer.
         "--use-gl=angle", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+        `--host-resolver-rules=MAP ${kRemoteGatewayHost} 127.0.0.1`,
     ],
-    viewport: { width: 405, height: 720 },
-    deviceScaleFactor: 2,
+    viewport: kPortrait,
+    deviceScaleFactor: kPixelRatio,
     hasTouch: true,
 });
 
 try {
-    const page = context.pages()[0] ?? (await context.newPage());
+    const page = browser.pages()[0] ?? (await browser.newPage());
     const log = new ConsoleLog(page);
+    const session = { page, log, server, check };
 
     // First visit: a fresh profile starts at Level 1.
     await page.goto(server.url + "/");
     const started = await log.waitFor(/\[GameAudio\] level start/, kLoadTimeout);
     check("the page loads and starts Level 1", started !== null, started ? "" : log.tail());
+    if (started) figure(`first game frame done ${Math.round(await firstFrameMs(page, kLoadTimeout))} ms after navigation start (goal 3000 ms)`);
     await page.waitForTimeout(2000);  // the level's opening camera move settles
     check("no console error on load", log.errors.length === 0, log.errors.join(" | "));
 
@@ -68,6 +87,9 @@ try {
         await touchDrag(page, from, to);
         const fired = await log.waitFor(/\[BowLauncher\] arrow \d+ fired/, kLevelTimeout, mark);
         check("a touch drag fires an arrow", fired !== null, fired ?? "no arrow after the drag");
+
+        await checkOrientation(session, kPortrait, kPixelRatio, kMinColours);
+        await checkDebugMenu(session, path.join(path.dirname(screenshotPath), "debug-menu.png"), kLevelTimeout);
     }
 
     // The bot plays three levels from the start and reports each on the console.
@@ -89,9 +111,16 @@ try {
     const next = await log.waitFor(/^autoplay: level \d+ /, kLevelTimeout, reloadMark);
     check("a reload keeps the progress", next !== null && /^autoplay: level 3 /.test(next),
           next ?? "no level played after the reload");
+
+    const timed = await heavyLevelFrames(session, kHeaviestLevel, kTimedSeconds, kLevelTimeout);
+    check(`the bot plays Level ${kHeaviestLevel}`, timed !== null, timed ? "" : log.tail());
+    if (timed) figure(timed);
+
+    await checkGateway(session, gateway, kRemoteGatewayHost, kLevelTimeout);
 } finally {
-    await context.close();
+    await browser.close();
     await server.close();
+    await gateway.close();
     await rm(profile, { recursive: true, force: true });
 }
 
