@@ -6,6 +6,7 @@
 // reason and the stream's shape, so the loader can name the file and play the clip silent.
 (function() {
     var tally = { started: 0, decoded: 0, failed: 0 };
+    var kMaxDroppedFrames = 2048;  // one long Vorbis block
     Module.noAudioDecoding = true;  // emscripten's own plugin makes <audio> elements the game never plays
     Module.noImageDecoding = true;  // textures are read by the engine, not by the browser
     Module.decodedSounds = {};
@@ -43,12 +44,17 @@
         }
         var failed = function(e) { fail("the browser could not decode it: " + (e && e.message ? e.message : e)); };
         var decoded = function(audio) {
-            var channels = audio.numberOfChannels, frames = audio.length;
+            var channels = audio.numberOfChannels;
             if (channels < 1 || channels > 2) return fail("the browser decoded " + channels + " channels (mono or stereo only)");
+            // Chromium drops up to a short block (256 frames here) at the end of some streams; the
+            // stream's own length is restored with silence, which is what those tails hold, so a
+            // clip lasts as long as its wave did and a loop keeps its period.
+            var missing = info.frames - audio.length;
+            var frames = missing > 0 && missing <= kMaxDroppedFrames ? info.frames : audio.length;
             var pcm = new Int16Array(frames * channels);
             for (var c = 0; c < channels; ++c) {
                 var data = audio.getChannelData(c);
-                for (var i = 0; i < frames; ++i) {
+                for (var i = 0; i < audio.length; ++i) {
                     var v = Math.round(data[i] * 32768);
                     pcm[i * channels + c] = v > 32767 ? 32767 : v < -32768 ? -32768 : v;
                 }
