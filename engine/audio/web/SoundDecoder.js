@@ -51,6 +51,7 @@
             // clip lasts as long as its wave did and a loop keeps its period.
             var missing = info.frames - audio.length;
             var frames = missing > 0 && missing <= kMaxDroppedFrames ? info.frames : audio.length;
+            if (frames === 0) return fail("the browser decoded no samples");
             var pcm = new Int16Array(frames * channels);
             for (var c = 0; c < channels; ++c) {
                 var data = audio.getChannelData(c);

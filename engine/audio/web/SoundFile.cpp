@@ -14,6 +14,7 @@ namespace Engine {
 namespace {
 
 enum class Decoded { Sound = 0, Failed = 1, NoDecoder = 2, Unknown = 3 };
+constexpr int kSilentRate = 48000;  ///< for a failed stream whose header gives none
 
 // The page decodes every packed ".ogg" while it loads (engine/audio/web/SoundDecoder.js) and
 // keeps the result by absolute file name: interleaved 16-bit PCM, or why it failed together
@@ -42,8 +43,9 @@ EM_JS(void, brakefin_copy_decoded_sound, (const char* name, std::int16_t* out), 
 // clang-format on
 
 /// A sound the browser could not decode plays silent for its own length, so nothing that waits
-/// for it changes; the failure is logged once per file.
-bool Silent(const std::string& name, const std::string& reason, Decoded status, WavSound& sound, std::string& error) {
+/// for it changes (an instant, when the stream does not say how long it is); the failure is
+/// logged once per file.
+void MakeSilent(const std::string& name, const std::string& reason, Decoded status, WavSound& sound) {
     static bool toldNoDecoder = false;
     static std::set<std::string> told;
     if (status == Decoded::NoDecoder) {
@@ -52,11 +54,9 @@ bool Silent(const std::string& name, const std::string& reason, Decoded status, 
     } else if (told.insert(name).second) {
         Log::Error(name + ": cannot decode the sound (" + reason + "); it plays silent");
     }
-    if (sound.channels < 1 || sound.channels > 2 || sound.sampleRate <= 0 || sound.samples.empty()) {
-        error = reason;
-        return false;
-    }
-    return true;
+    if (sound.channels < 1 || sound.channels > 2) sound.channels = 1;
+    if (sound.sampleRate <= 0) sound.sampleRate = kSilentRate;
+    sound.samples.assign(std::max<std::size_t>(sound.samples.size(), static_cast<std::size_t>(sound.channels)), 0);
 }
 
 bool ReadDecodedSound(const std::filesystem::path& file, WavSound& sound, std::string& error, std::int64_t maxFrames) {
@@ -69,6 +69,8 @@ bool ReadDecodedSound(const std::filesystem::path& file, WavSound& sound, std::s
         error = "the page did not decode this sound while loading (only packed .ogg files are)";
         return false;
     }
+    // A failed stream's declared length only sizes its silence; an implausible one gives an instant.
+    if (status != Decoded::Sound && (frames < 0 || frames > maxFrames)) frames = 0;
     if (frames < 0 || frames > maxFrames) {
         error = std::to_string(frames) + " frames, more than the " + std::to_string(maxFrames) + " a sound may hold";
         return false;
@@ -76,8 +78,8 @@ bool ReadDecodedSound(const std::filesystem::path& file, WavSound& sound, std::s
     sound.channels = channels;
     sound.sampleRate = rate;
     sound.samples.assign(static_cast<std::size_t>(frames) * static_cast<std::size_t>(std::max(channels, 0)), 0);
-    if (status != Decoded::Sound) return Silent(name, ownedReason ? ownedReason.get() : "not decoded", status, sound, error);
-    if (!sound.samples.empty()) brakefin_copy_decoded_sound(name.c_str(), sound.samples.data());
+    if (status != Decoded::Sound) MakeSilent(name, ownedReason ? ownedReason.get() : "not decoded", status, sound);
+    else if (!sound.samples.empty()) brakefin_copy_decoded_sound(name.c_str(), sound.samples.data());
     return true;
 }
 
