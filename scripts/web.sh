@@ -77,8 +77,7 @@ cmake --build "$root/build/default" -j 6 --target content >/dev/null
 # (engine/audio/web/SoundDecoder.js): about a tenth of the WAVE files' size. Vorbis keeps the
 # files' own rate and exact length, so the music loop stays seamless (Opus would resample to
 # 48 kHz and add a pre-skip). Quality 4 is about 40 kb/s for a mono effect at 22 kHz; decoded
-# back by Chromium, every sound keeps its level (RMS within 0.6 dB) and its spectrum (within 1.5 dB
-# in each band: below 500 Hz, to 2 kHz, to 5 kHz, above).
+# back by Chromium, every sound keeps its level and its spectrum (scripts/web-sounds.mjs checks).
 # Encodings are kept under build/web-deps/sounds and redone when the wave is newer.
 resources=$deps/resources
 encoded=$deps/sounds

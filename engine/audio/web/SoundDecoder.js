@@ -21,8 +21,10 @@
             if (entry.pcm) tally.decoded += 1; else tally.failed += 1;
             // The packager hands over every file of the package before any decode ends, so the
             // last decode to end is the last sound.
-            if (tally.decoded + tally.failed === tally.started)
-                (Module.print || console.log)("sounds: " + tally.decoded + " decoded by the browser, " + tally.failed + " failed");
+            if (tally.decoded + tally.failed === tally.started) {
+                var print = Module.print || console.log;
+                print("sounds: " + tally.decoded + " decoded by the browser, " + tally.failed + " failed");
+            }
             onload(bytes);  // the file stays, so the loader finds it
         };
         var fail = function(reason, noDecoder) {
@@ -45,7 +47,8 @@
         var failed = function(e) { fail("the browser could not decode it: " + (e && e.message ? e.message : e)); };
         var decoded = function(audio) {
             var channels = audio.numberOfChannels;
-            if (channels < 1 || channels > 2) return fail("the browser decoded " + channels + " channels (mono or stereo only)");
+            if (channels < 1 || channels > 2)
+                return fail("the browser decoded " + channels + " channels (mono or stereo only)");
             // Chromium drops up to a short block (256 frames here) at the end of some streams; the
             // stream's own length is restored with silence, which is what those tails hold, so a
             // clip lasts as long as its wave did and a loop keeps its period.
@@ -73,8 +76,12 @@
     // Channels and rate from the identification header that opens an Ogg Vorbis stream, frames
     // from the granule position of its last page; null for anything else.
     function vorbisInfo(bytes) {
-        var word = function(at) { return (bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24) >>> 0; };
-        var isPage = function(at) { return bytes[at] === 0x4f && bytes[at + 1] === 0x67 && bytes[at + 2] === 0x67 && bytes[at + 3] === 0x53; };
+        var word = function(at) {
+            return (bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24) >>> 0;
+        };
+        var isPage = function(at) {  // "OggS"
+            return bytes[at] === 0x4f && bytes[at + 1] === 0x67 && bytes[at + 2] === 0x67 && bytes[at + 3] === 0x53;
+        };
         if (bytes.length < 28 || !isPage(0)) return null;
         var packet = 27 + bytes[26];  // past the page header and its segment table
         if (bytes.length < packet + 16 || bytes[packet] !== 1) return null;
