@@ -40,7 +40,7 @@ set(STB_INCLUDE_DIR "${BRAKEFIN_WEB_DEPS}/include/stb")
 # Sources that speak to a desktop library; each has a browser counterpart in a web/ folder beside it.
 set(BRAKEFIN_NATIVE_ONLY_SOURCES
     engine/platform/App.cpp engine/platform/FrameLoop.cpp engine/platform/OffscreenContext.cpp engine/platform/GlContext.cpp
-    engine/net/HttpClient.cpp engine/net/Url.cpp engine/storage/KeyValueStore.cpp)
+    engine/net/HttpClient.cpp engine/net/Url.cpp engine/storage/KeyValueStore.cpp engine/audio/SoundFile.cpp)
 
 # Layers are linked whole (see brakefin_link_layers); CMake knows no such feature for emscripten.
 set(CMAKE_CXX_LINK_LIBRARY_USING_WHOLE_ARCHIVE "LINKER:--whole-archive" "<LINK_ITEM>" "LINKER:--no-whole-archive")
@@ -55,9 +55,11 @@ function(brakefin_web_executable target)
         -sENVIRONMENT=web,node -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
         -sFETCH=1 -sMAX_WEBGL_VERSION=2 -sMIN_WEBGL_VERSION=2
         "SHELL:--preload-file ${BRAKEFIN_WEB_RESOURCES}@/resources"
+        # The packed sounds are decoded by the browser while the page loads.
+        --use-preload-plugins "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/engine/audio/web/SoundDecoder.js"
         # The text faces, at the paths engine/ui/Font.h reads them from on Debian.
         "SHELL:--preload-file ${BRAKEFIN_WEB_FONTS}/DejaVuSans.ttf@/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
         "SHELL:--preload-file ${BRAKEFIN_WEB_FONTS}/DroidSansFallbackFull.ttf@/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf")
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
-        "${BRAKEFIN_WEB_FONTS}/DejaVuSans.ttf" "${BRAKEFIN_WEB_FONTS}/DroidSansFallbackFull.ttf")
+        "${PROJECT_SOURCE_DIR}/engine/audio/web/SoundDecoder.js" "${BRAKEFIN_WEB_FONTS}/DejaVuSans.ttf" "${BRAKEFIN_WEB_FONTS}/DroidSansFallbackFull.ttf")
 endfunction()

@@ -33,7 +33,7 @@ if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 
 need=()
-for p in emscripten libglm-dev nlohmann-json3-dev dpkg-dev gzip fonttools fonts-dejavu-core fonts-droid-fallback; do
+for p in emscripten libglm-dev nlohmann-json3-dev dpkg-dev gzip vorbis-tools fonttools fonts-dejavu-core fonts-droid-fallback; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then
@@ -77,13 +77,38 @@ fi
 mkdir -p "$deps/include"
 for h in glm nlohmann stb; do ln -sfn "/usr/include/$h" "$deps/include/$h"; done
 
-# The resources the native build bakes (the content tools run on this machine) are packed as they are.
-resources=$root/build/default/resources
-if [ ! -f "$root/build/default/CMakeCache.txt" ] || [ ! -d "$resources/Scenes" ]; then
+# The resources the native build bakes (the content tools run on this machine) are packed as they are,
+# but for the sounds.
+baked=$root/build/default/resources
+if [ ! -f "$root/build/default/CMakeCache.txt" ] || [ ! -d "$baked/Scenes" ]; then
     echo "web: baking the resources with the native build (cmake --preset default)" >&2
     cmake --preset default >/dev/null
 fi
 cmake --build "$root/build/default" -j 6 --target content >/dev/null
+
+# The sounds go in Ogg Vorbis, which the browser decodes while the page loads
+# (engine/audio/web/SoundDecoder.js): about a tenth of the WAVE files' size. Vorbis keeps the
+# files' own rate and exact length, so the music loop stays seamless (Opus would resample to
+# 48 kHz and add a pre-skip). Quality 4 is about 40 kb/s for a mono effect at 22 kHz; decoded
+# back by Chromium, every sound keeps its level and its spectrum (scripts/web-sounds.mjs checks).
+# Encodings are kept under build/web-deps/sounds and redone when the wave is newer.
+resources=$deps/resources
+encoded=$deps/sounds
+rm -rf "$resources" && mkdir -p "$encoded" && cp -a "$baked" "$resources"
+wave_bytes=0 ogg_bytes=0 sounds=0
+while IFS= read -r -d '' wav; do
+    rel=${wav#"$resources"/}
+    ogg=$encoded/${rel%.wav}.ogg
+    if [ ! -f "$ogg" ] || [ "$baked/$rel" -nt "$ogg" ]; then
+        mkdir -p "$(dirname "$ogg")"
+        oggenc --quiet --quality 4 --output "$ogg.part" "$wav" && mv "$ogg.part" "$ogg"
+    fi
+    wave_bytes=$((wave_bytes + $(stat -c %s "$wav")))
+    cp "$ogg" "${wav%.wav}.ogg" && rm "$wav"
+    ogg_bytes=$((ogg_bytes + $(stat -c %s "${wav%.wav}.ogg")))
+    sounds=$((sounds + 1))
+done < <(find "$resources" -name '*.wav' -print0)
+echo "web: $sounds sounds packed as Ogg Vorbis: $((wave_bytes / 1024)) KB of WAVE files in $((ogg_bytes / 1024)) KB" >&2
 
 # The text faces the game draws with, cut down to the characters its content and code can show
 # (printable ASCII and Latin-1, plus every other character they hold): the whole CJK face alone

@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "engine/audio/AudioDevice.h"
-#include "engine/audio/WavFile.h"
 
 namespace Engine {
 
@@ -31,7 +30,7 @@ std::shared_ptr<AudioClip> AudioClip::LoadFromFile(const std::filesystem::path& 
 
 std::shared_ptr<AudioClip> AudioClip::Decode(const std::filesystem::path& file, std::string& error) {
     WavSound sound;
-    if (!ReadWav(file, sound, error, kMaxFrames)) {
+    if (!ReadSoundFile(file, sound, error, kMaxFrames)) {
         error = "cannot read sound: " + error;
         return nullptr;
     }

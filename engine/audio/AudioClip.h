@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/SoundFile.h"
 #include "engine/resources/Resources.h"
 
 namespace Engine {
@@ -20,7 +21,8 @@ public:
     AudioClip(const AudioClip&) = delete;
     AudioClip& operator=(const AudioClip&) = delete;
 
-    /// Decodes a 16-bit PCM WAV file; null with `error` naming the file and the problem.
+    /// Decodes a sound file (16-bit PCM WAV; see `SoundFileExtensions`); null with `error` naming
+    /// the file and the problem.
     static std::shared_ptr<AudioClip> LoadFromFile(const std::filesystem::path& file, std::string& error);
     /// As `LoadFromFile`, with `error` saying only what is wrong (the caller names the file).
     static std::shared_ptr<AudioClip> Decode(const std::filesystem::path& file, std::string& error);
@@ -52,7 +54,7 @@ private:
 template <>
 struct ResourceLoader<AudioClip> {
     static constexpr bool threadSafe = true;
-    static std::vector<std::string> Extensions() { return {".wav"}; }
+    static std::vector<std::string> Extensions() { return SoundFileExtensions(); }
     static std::shared_ptr<AudioClip> Load(const std::filesystem::path& file, std::string& error) {
         return AudioClip::Decode(file, error);
     }
