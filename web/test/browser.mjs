@@ -71,6 +71,9 @@ try {
     const started = await log.waitFor(/\[GameAudio\] level start/, kLoadTimeout);
     check("the page loads and starts Level 1", started !== null, started ? "" : log.tail());
     if (started) figure(`first game frame done ${Math.round(await firstFrameMs(page, kLoadTimeout))} ms after navigation start (goal 3000 ms)`);
+    const sounds = await log.waitFor(/^sounds: \d+ decoded by the browser, \d+ failed/, kLoadTimeout);
+    check("every sound decodes in the browser", sounds !== null && /^sounds: [1-9]\d* decoded .*, 0 failed/.test(sounds),
+          sounds ?? "no sound decode report");
     await page.waitForTimeout(2000);  // the level's opening camera move settles
     check("no console error on load", log.errors.length === 0, log.errors.join(" | "));
 
