@@ -614,6 +614,8 @@ void PhysicsWorld::PushOwnedObjects() {
     }
 }
 
+btDiscreteDynamicsWorld& PhysicsWorld::bullet() { return *dynamics; }
+
 void PhysicsWorld::SyncTransforms() {
     FlushChanges();
     PushTransforms(false);
