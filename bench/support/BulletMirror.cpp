@@ -152,6 +152,17 @@ void BulletMirror::CopyState(const btCollisionObject* from, btCollisionObject* t
     if (moved && (!to->isActive() || to->isStaticObject())) world.updateSingleAabb(to);
 }
 
+double BulletMirror::MeanDrift() const {
+    double sum = 0.0;
+    int count = 0;
+    for (const auto& [from, copy] : copies) {
+        if (!btRigidBody::upcast(from) || !from->isActive() || from->isStaticOrKinematicObject()) continue;
+        sum += (from->getWorldTransform().getOrigin() - copy.object->getWorldTransform().getOrigin()).length();
+        ++count;
+    }
+    return count > 0 ? sum / count : 0.0;
+}
+
 btRigidBody* BulletMirror::CopyOf(btRigidBody& from) {
     if (&from == &btTypedConstraint::getFixedBody()) return &btTypedConstraint::getFixedBody();
     auto it = copies.find(&from);

@@ -30,6 +30,10 @@ public:
     void Sync();
     void Step(float fixedDeltaTime) { world.stepSimulation(fixedDeltaTime, 0, fixedDeltaTime); }
 
+    /// After both stepped: the mean distance between the awake bodies and their copies, a check
+    /// that the copy stepped what the source stepped.
+    double MeanDrift() const;
+
     int objectCount() const { return world.getNumCollisionObjects(); }
     int constraintCount() const { return world.getNumConstraints(); }
 
