@@ -100,15 +100,16 @@ bool Measure(int count, Crowd& crowd) {
         const Clock::time_point start = Clock::now();
         for (PIDRagdoll::RagdollRoot* root : roots) root->FixedUpdate();
         const Clock::duration ragdoll = Clock::now() - start;
+        // The copy steps first: its pair filter asks about objects the frame may destroy.
         bare.Sync();
+        const Clock::time_point bareStart = Clock::now();
+        bare.Step(dt);
         const Clock::time_point frame = Clock::now();
         world.Frame(dt);
         const Clock::time_point frameDone = Clock::now();
-        bare.Step(dt);
-        const Clock::time_point bareDone = Clock::now();
         if (step < kWarmUpSteps) continue;
         ours.push_back(Microseconds(ragdoll + (frameDone - frame)));
-        mirrored.push_back(Microseconds(bareDone - frameDone));
+        mirrored.push_back(Microseconds(frame - bareStart));
         crowd.driftUm += 1e6 * bare.MeanDrift() / kMeasuredSteps;
     }
     crowd.enemies = count;

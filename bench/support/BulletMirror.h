@@ -19,7 +19,8 @@ namespace Bench {
 /// `Sync` (untimed, before each step of the source) brings the copy to the source's state: objects
 /// the source added or removed since, and every pose, velocity, accumulated force and activation
 /// state. `Step` then runs one bare `stepSimulation` from exactly the state the source is about to
-/// step from, so the two are timed on the same configuration every step.
+/// step from, so the two are timed on the same configuration every step. Its pair filter asks the
+/// source's, about the source's objects: step the copy before the source destroys any.
 class BulletMirror {
 public:
     explicit BulletMirror(btDiscreteDynamicsWorld& source);
