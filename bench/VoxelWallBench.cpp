@@ -25,7 +25,6 @@
 #include "engine/core/World.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/physics/RigidBody.h"
 #include "engine/resources/Records.h"
 #include "engine/resources/Resources.h"
 #include "engine/resources/Template.h"
@@ -45,8 +44,9 @@ constexpr float kVoxelSize = 0.5f;
 double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 double Milliseconds(Clock::time_point since) { return Milliseconds(Clock::now() - since); }
 
+/// The debris bodies in the simulation (the wall and the ground have none).
 int CountBodies(Engine::World& world) {
-    return static_cast<int>(world.FindObjectsOfType<Engine::RigidBody>().size());
+    return Engine::PhysicsWorld::Of(world).bullet().getNonStaticRigidBodies().size();
 }
 
 struct WallRun {
