@@ -155,8 +155,15 @@ void World::DestroyImmediate(Object* target) {
 
 void World::FlushDestroys() {
     if (pendingDestroys.empty()) return;
-    std::vector<PendingDestroy> due;
     auto notDue = [&](const PendingDestroy& p) { return p.target && p.dueTime > clock.time + kTimeSlack; };
+    // Most calls find nothing due (debris waiting out its lifetime): a look at the times alone,
+    // without touching the targets. Entries whose target is gone leave with the next due one.
+    if (std::none_of(pendingDestroys.begin(), pendingDestroys.end(),
+                     [&](const PendingDestroy& p) { return p.dueTime <= clock.time + kTimeSlack; })) {
+        for (auto& callback : afterFlush) callback();
+        return;
+    }
+    std::vector<PendingDestroy> due;
     auto keep = std::stable_partition(pendingDestroys.begin(), pendingDestroys.end(), notDue);
     due.assign(std::make_move_iterator(keep), std::make_move_iterator(pendingDestroys.end()));
     pendingDestroys.erase(keep, pendingDestroys.end());
