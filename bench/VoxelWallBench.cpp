@@ -52,6 +52,7 @@ int CountBodies(Engine::World& world) {
 struct WallRun {
     int voxels = 0, broken = 0, maxBodies = 0;
     double oursMs = 0.0, bareMs = 0.0;  ///< frame means while the debris flies
+    double breakingMs = 0.0;            ///< the part of ours spent in the hits' breaks
     double oursMedianMs = 0.0, oursP95Ms = 0.0, oursMaxMs = 0.0;
     double driftUm = 0.0;               ///< how far the bare copy's bodies are from ours after a step
     double settledAllocations = -1.0;   ///< per step once the debris is gone; < 0 when not measured
@@ -97,7 +98,11 @@ bool BreakTheWall(int columns, int rows, bool settle, WallRun& run) {
     double bareTotal = 0.0;
     int hits = 0;
     std::size_t next = 0;
+    double breakingTotal = 0.0;
     for (int step = 0; step < kBreakingSteps; ++step) {
+        // The hit's break (its chain, the debris it throws out) is part of our frame, as when an
+        // arrow's contact breaks the voxel in the game.
+        const Clock::time_point breakStart = Clock::now();
         if (step % 2 == 0 && hits < kHits) {
             while (next < alive.size() && !alive[next]) ++next;
             if (next < alive.size()) {
@@ -105,6 +110,8 @@ bool BreakTheWall(int columns, int rows, bool settle, WallRun& run) {
                 ++hits;
             }
         }
+        const double breakMs = Milliseconds(breakStart);
+        breakingTotal += breakMs;
         // The copy steps first: its pair filter asks about objects the frame may destroy.
         bare.Sync();
         const Clock::time_point start = Clock::now();
@@ -112,7 +119,7 @@ bool BreakTheWall(int columns, int rows, bool settle, WallRun& run) {
         const Clock::time_point bareDone = Clock::now();
         world.Frame(dt);
         bareTotal += Milliseconds(bareDone - start);
-        ours.push_back(Milliseconds(bareDone));
+        ours.push_back(breakMs + Milliseconds(bareDone));
         run.driftUm += 1e6 * bare.MeanDrift() / kBreakingSteps;
         run.maxBodies = std::max(run.maxBodies, CountBodies(world));
     }
@@ -123,6 +130,7 @@ bool BreakTheWall(int columns, int rows, bool settle, WallRun& run) {
     run.broken = static_cast<int>(std::count_if(alive.begin(), alive.end(), [](const auto& v) { return !v; }));
     run.oursMs = total / static_cast<double>(ours.size());
     run.bareMs = bareTotal / static_cast<double>(ours.size());
+    run.breakingMs = breakingTotal / static_cast<double>(ours.size());
     run.oursMedianMs = ours[ours.size() / 2];
     run.oursP95Ms = ours[ours.size() * 95 / 100];
     run.oursMaxMs = ours.back();
@@ -155,8 +163,8 @@ bool BreakTheWalls() {
         std::printf("  %5d voxels (%d broken, up to %d debris bodies): frame mean ours %.3f ms, bare Bullet %.3f ms, "
                     "wall ratio %.3f (bodies %.2f um apart after a step)\n",
                     run.voxels, run.broken, run.maxBodies, run.oursMs, run.bareMs, run.oursMs / run.bareMs, run.driftUm);
-        std::printf("        ours: median %.3f ms, p95 %.3f ms, max %.3f ms\n", run.oursMedianMs, run.oursP95Ms,
-                    run.oursMaxMs);
+        std::printf("        ours: median %.3f ms, p95 %.3f ms, max %.3f ms; the hits' breaks %.3f ms of the mean\n",
+                    run.oursMedianMs, run.oursP95Ms, run.oursMaxMs, run.breakingMs);
         if (run.settledAllocations >= 0.0)
             std::printf("        settled (debris gone, %d voxels standing): %.2f allocations per step\n",
                         run.voxels - run.broken, run.settledAllocations);
