@@ -8,6 +8,7 @@
 
 #include "app/Autoplay.h"
 #include "app/CommandLine.h"
+#include "app/DrawCallTally.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
@@ -126,6 +127,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     game->startLevelNumber = options.level;
+    Brakefin::DrawCallTally drawCalls;
+    auto printDrawCalls = [&] {
+        if (renderer) std::printf("brakefin: %s\n", drawCalls.Line().c_str());
+    };
     if (options.autoplayLevels) {
         Brakefin::AutoplayOptions autoplay;
         autoplay.levels = *options.autoplayLevels;
@@ -134,14 +139,20 @@ int main(int argc, char** argv) {
         autoplay.maxFrames = options.frames.value_or(0);
         Brakefin::AutoplayRun run(app, world, *game, autoplay);
         run.Begin();
-        return Engine::RunFrameLoop([&] { return run.Step(stdout); },
-                                    [&] {
-                                        run.End();
-                                        const int status = Brakefin::AutoplayStatus(run);
-                                        if (renderer && !screenshotPath.empty() && !WriteScreenshot(*renderer, screenshotPath))
-                                            return 1;
-                                        return status;
-                                    });
+        return Engine::RunFrameLoop(
+            [&] {
+                const int before = run.Frames();
+                const bool more = run.Step(stdout);
+                if (renderer && run.Frames() != before) drawCalls.Add(renderer->DrawCalls());
+                return more;
+            },
+            [&] {
+                run.End();
+                printDrawCalls();
+                const int status = Brakefin::AutoplayStatus(run);
+                if (renderer && !screenshotPath.empty() && !WriteScreenshot(*renderer, screenshotPath)) return 1;
+                return status;
+            });
     }
 
     using Clock = std::chrono::steady_clock;
@@ -155,6 +166,7 @@ int main(int argc, char** argv) {
         last = now;
         app.Frame(world, elapsed);
         ++ran;
+        if (renderer) drawCalls.Add(renderer->DrawCalls());
         if (game->LevelLoadError().empty()) return true;
         std::fprintf(stderr, "brakefin: the level could not be loaded: %s\n", game->LevelLoadError().c_str());
         loadFailed = true;
@@ -173,6 +185,7 @@ int main(int argc, char** argv) {
         if (renderer) std::printf(", %d draw calls in the last frame", renderer->DrawCalls());
         if (screenshotWritten) std::printf(", screenshot %s", screenshotPath.c_str());
         std::printf("\n");
+        printDrawCalls();
         return 0;
     };
     return Engine::RunFrameLoop(frame, finish);

@@ -3,16 +3,21 @@
 // a floor among 2,000 small boxes. Both worlds use the same shapes, margins, masses, friction,
 // damping, joint frames and limits, solver iterations and one internal step of 0.02 s, so the
 // difference is what our layer adds: transform sync in both directions, per-pair filtering
-// and the contact reports. Prints both figures and their ratio (target: at most 1.10).
+// and the contact reports. Every link and box of ours carries a listener of all three collision
+// reports, and every awake body writes its pose back to its transform; the counts of both are
+// printed with the times, so the comparison shows they ran. Prints both figures and their ratio
+// (target: at most 1.05).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
 
+#include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/physics/BoxCollider.h"
@@ -38,6 +43,21 @@ float LinkY(int link) { return kLinkHeight * (static_cast<float>(link) + 0.5f); 
 
 using Clock = std::chrono::steady_clock;
 
+/// Counts the collision reports its object receives, as a game's hit handlers would.
+class ContactListener final : public Engine::Component {
+public:
+    void OnCollisionEnter(const Engine::Collision&) override { ++reports; }
+    void OnCollisionStay(const Engine::Collision&) override { ++reports; }
+    void OnCollisionExit(const Engine::Collision&) override { ++reports; }
+    static inline long reports = 0;
+};
+
+struct LayerRun {
+    double ms = 0.0;
+    double reportsPerStep = 0.0;  ///< collision reports the listeners received
+    double writesPerStep = 0.0;   ///< transform changes, the write-back of awake bodies
+};
+
 template <class StepFn>
 double MeasureMilliseconds(StepFn&& step) {
     for (int i = 0; i < kWarmUpSteps; ++i) step();
@@ -46,7 +66,7 @@ double MeasureMilliseconds(StepFn&& step) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / kMeasuredSteps;
 }
 
-double OurLayer() {
+LayerRun OurLayer() {
     Engine::World world;
     Engine::PhysicsWorld& physics = Engine::PhysicsWorld::Of(world);
     Engine::GameObject* floor = world.CreateObject("Floor");
@@ -61,6 +81,7 @@ double OurLayer() {
             capsule->SetRadius(kRadius);
             capsule->SetHeight(kLinkHeight);
             auto* body = link->AddComponent<Engine::RigidBody>();
+            link->AddComponent<ContactListener>();
             body->SetMaxAngularVelocity(1000.0f);  // as bare Bullet: no cap
             if (below) {
                 auto* joint = link->AddComponent<Engine::CharacterJoint>();
@@ -75,9 +96,17 @@ double OurLayer() {
         box->transform()->SetPosition(BoxPosition(i));
         box->AddComponent<Engine::BoxCollider>()->SetSize(glm::vec3(kBoxSize));
         box->AddComponent<Engine::RigidBody>()->SetMaxAngularVelocity(1000.0f);
+        box->AddComponent<ContactListener>();
     }
     physics.SyncTransforms();
-    return MeasureMilliseconds([&] { physics.Simulate(kStep); });
+    const long reportsBefore = ContactListener::reports;
+    const std::uint64_t writesBefore = world.TransformChangeCount();
+    LayerRun run;
+    run.ms = MeasureMilliseconds([&] { physics.Simulate(kStep); });
+    const double steps = kWarmUpSteps + kMeasuredSteps;
+    run.reportsPerStep = static_cast<double>(ContactListener::reports - reportsBefore) / steps;
+    run.writesPerStep = static_cast<double>(world.TransformChangeCount() - writesBefore) / steps;
+    return run;
 }
 
 double BareBullet() {
@@ -160,15 +189,20 @@ double BareBullet() {
 
 int main() {
     // Interleave several rounds so that machine noise hits both sides alike; report the best.
-    double ours = 1e9, bare = 1e9;
+    double bare = 1e9;
+    LayerRun ours;
+    ours.ms = 1e9;
     for (int round = 0; round < 3; ++round) {
         bare = std::min(bare, BareBullet());
-        ours = std::min(ours, OurLayer());
+        LayerRun run = OurLayer();
+        if (run.ms < ours.ms) ours = run;
     }
     std::printf("PhysicsBench: %d chains x %d capsules (%d joints), %d boxes, step %.3f s\n", kChains, kLinks,
                 kChains * (kLinks - 1), kBoxes, kStep);
-    std::printf("  our layer (PhysicsWorld::Simulate): %.3f ms per step\n", ours);
+    std::printf("  our layer (PhysicsWorld::Simulate): %.3f ms per step, %.0f collision reports and %.0f transform "
+                "writes per step\n",
+                ours.ms, ours.reportsPerStep, ours.writesPerStep);
     std::printf("  bare Bullet (stepSimulation):       %.3f ms per step\n", bare);
-    std::printf("  ratio: %.3f (target <= 1.10)\n", ours / bare);
+    std::printf("  ratio: %.3f (target <= 1.05)\n", ours.ms / bare);
     return 0;
 }

@@ -69,11 +69,13 @@ GameObject* World::CreateObject(std::string name, Transform* parent) {
 void World::Register(Component* component) {
     component->worldSlot = components.size();
     components.push_back(component);
+    componentHooks.push_back(component->hooks);
 }
 
 void World::ReleaseSlot(Component* component) {
     if (component->worldSlot < components.size() && components[component->worldSlot] == component) {
         components[component->worldSlot] = nullptr;
+        componentHooks[component->worldSlot] = 0;
         ++destroyedComponentSlots;
     }
 }
@@ -153,8 +155,15 @@ void World::DestroyImmediate(Object* target) {
 
 void World::FlushDestroys() {
     if (pendingDestroys.empty()) return;
-    std::vector<PendingDestroy> due;
     auto notDue = [&](const PendingDestroy& p) { return p.target && p.dueTime > clock.time + kTimeSlack; };
+    // Most calls find nothing due (debris waiting out its lifetime): a look at the times alone,
+    // without touching the targets. Entries whose target is gone leave with the next due one.
+    if (std::none_of(pendingDestroys.begin(), pendingDestroys.end(),
+                     [&](const PendingDestroy& p) { return p.dueTime <= clock.time + kTimeSlack; })) {
+        for (auto& callback : afterFlush) callback();
+        return;
+    }
+    std::vector<PendingDestroy> due;
     auto keep = std::stable_partition(pendingDestroys.begin(), pendingDestroys.end(), notDue);
     due.assign(std::make_move_iterator(keep), std::make_move_iterator(pendingDestroys.end()));
     pendingDestroys.erase(keep, pendingDestroys.end());
@@ -255,6 +264,7 @@ void World::DestroyObjectNow(GameObject* object) {
 void World::CallHook(unsigned hook) {
     std::size_t count = components.size();
     for (std::size_t i = 0; i < count; ++i) {
+        if (!(componentHooks[i] & hook)) continue;
         Component* c = components[i];
         if (!c || !(c->hooks & hook) || c->IsMarkedForDestroy() || !c->isActiveAndEnabled()) continue;
         // A freed component leaves a null slot behind (slots are only compacted after the frame).
@@ -272,6 +282,8 @@ void World::CallHook(unsigned hook) {
                 case Component::kUpdateHook: c->Update(); break;
                 case Component::kLateUpdateHook: c->LateUpdate(); break;
             }
+            // A base hook clears its bit: the walks skip that hook of this component from now on.
+            if (components[i] == c) componentHooks[i] = c->hooks;
         } catch (const std::exception& e) {
             Log::Exception(e, components[i] == c ? c : nullptr);
         } catch (...) {
@@ -328,8 +340,16 @@ void World::Frame(float elapsedSeconds) {
     }
 
     if (destroyedComponentSlots > components.size() / 2) {
-        components.erase(std::remove(components.begin(), components.end(), nullptr), components.end());
-        for (std::size_t i = 0; i < components.size(); ++i) components[i]->worldSlot = i;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < components.size(); ++i) {
+            if (!components[i]) continue;
+            components[kept] = components[i];
+            componentHooks[kept] = componentHooks[i];
+            components[kept]->worldSlot = kept;
+            ++kept;
+        }
+        components.resize(kept);
+        componentHooks.resize(kept);
         destroyedComponentSlots = 0;
     }
     currentWorld = outer;

@@ -307,7 +307,14 @@ void PhysicsWorld::FlushChanges() {
     }
     if (bodiesNeedSort) {
         for (RigidBody* body : bodies) body->depth = Depth(body->transform());
-        std::stable_sort(bodies.begin(), bodies.end(), [](const RigidBody* a, const RigidBody* b) { return a->depth < b->depth; });
+        // Usually only bodies added since the last flush are out of place: sort that tail and
+        // merge it in, which orders exactly as a stable sort of the whole list would.
+        auto shallower = [](const RigidBody* a, const RigidBody* b) { return a->depth < b->depth; };
+        auto sortedEnd = std::is_sorted_until(bodies.begin(), bodies.end(), shallower);
+        if (sortedEnd != bodies.end()) {
+            std::stable_sort(sortedEnd, bodies.end(), shallower);
+            std::inplace_merge(bodies.begin(), sortedEnd, bodies.end(), shallower);
+        }
         bodiesNeedSort = false;
     }
     flushing = false;
@@ -613,6 +620,8 @@ void PhysicsWorld::PushOwnedObjects() {
         dynamics->updateSingleAabb(object);
     }
 }
+
+btDiscreteDynamicsWorld& PhysicsWorld::bullet() { return *dynamics; }
 
 void PhysicsWorld::SyncTransforms() {
     FlushChanges();

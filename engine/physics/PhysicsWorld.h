@@ -20,6 +20,7 @@ class btVector3;
 class btCollisionDispatcher;
 class btCollisionObject;
 class btCollisionShape;
+class btDiscreteDynamicsWorld;
 class btDefaultCollisionConfiguration;
 class btOverlapFilterCallback;
 class btSequentialImpulseConstraintSolver;
@@ -94,6 +95,9 @@ public:
     /// Brings Bullet up to date with every transform and component change now.
     void SyncTransforms();
     int stepCount() const { return steps; }
+    /// Bullet's own world under this layer, for measurements against bare Bullet. Read it only:
+    /// the layer does not see changes made to it directly.
+    btDiscreteDynamicsWorld& bullet();
 
     // Queries. Layer masks test the layer of the collider's own object; triggers are reported
     // as `triggers` says. Directions need not be unit length (zero directions hit nothing).

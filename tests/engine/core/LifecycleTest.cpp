@@ -174,6 +174,30 @@ TEST_F(LifecycleTest, CreationOrderSurvivesTheCompactionOfDestroyedSlots) {
     EXPECT_EQ(journal.Only("Update"), (Lines{"2:Update", "5:Update", "8:Update", "late:Update"}));
 }
 
+/// Ticks nothing: after its first frame the hook walks pass it by.
+class Silent final : public Component {};
+
+TEST_F(LifecycleTest, CompactionKeepsEachSlotsHooksWithItsComponent) {
+    // Silent components between the probes, so that a slot's hooks moved to the wrong component
+    // in the compaction would skip a probe or tick a silent one.
+    std::vector<GameObject*> silent;
+    std::vector<Probe*> probes;
+    for (int i = 0; i < 6; ++i) {
+        silent.push_back(Make("s" + std::to_string(i)));
+        silent.back()->AddComponent<Silent>();
+        probes.push_back(AddProbe(Make(std::to_string(i)), journal, std::to_string(i)));
+    }
+    Step(1);
+    for (int i = 0; i < 6; i += 2) world.DestroyImmediate(probes[static_cast<std::size_t>(i)]->gameObject());
+    for (int i = 0; i < 5; ++i) world.DestroyImmediate(silent[static_cast<std::size_t>(i)]);
+    Step(1);  // 8 of 12 slots freed: compacted
+    AddProbe(Make("late"), journal, "late");
+    journal.Take();
+    Step(2);
+    EXPECT_EQ(journal.Only("Update"), (Lines{"1:Update", "3:Update", "5:Update", "late:Update", "1:Update", "3:Update",
+                                             "5:Update", "late:Update"}));
+}
+
 TEST_F(LifecycleTest, DestroyDeliversOnDisableThenOnDestroy) {
     Probe* probe = AddProbe(Make("a"), journal, "a");
     Step(1);
