@@ -63,6 +63,13 @@ bool WriteScreenshot(Engine::Renderer& renderer, const std::string& path) {
     std::fprintf(stderr, "brakefin: %s\n", error.c_str());
     return false;
 }
+/// The worst frames of the run, for measuring what a level costs to draw.
+void PrintRenderRun(const Engine::Renderer& renderer) {
+    const Engine::RenderRunStats& run = renderer.RunStats();
+    std::printf("brakefin: draw calls max %d over %d frames; after the first frame at most %d mesh uploads and %d attribute "
+                "pointer calls in a frame\n",
+                run.maxDrawCalls, run.frames, run.maxMeshUploads, run.maxAttributePointers);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,6 +144,7 @@ int main(int argc, char** argv) {
         return Engine::RunFrameLoop([&] { return run.Step(stdout); },
                                     [&] {
                                         run.End();
+                                        if (renderer) PrintRenderRun(*renderer);
                                         const int status = Brakefin::AutoplayStatus(run);
                                         if (renderer && !screenshotPath.empty() && !WriteScreenshot(*renderer, screenshotPath))
                                             return 1;
@@ -173,6 +181,7 @@ int main(int argc, char** argv) {
         if (renderer) std::printf(", %d draw calls in the last frame", renderer->DrawCalls());
         if (screenshotWritten) std::printf(", screenshot %s", screenshotPath.c_str());
         std::printf("\n");
+        if (renderer) PrintRenderRun(*renderer);
         return 0;
     };
     return Engine::RunFrameLoop(frame, finish);

@@ -271,6 +271,7 @@ GpuMesh& GpuBackend::Mesh(const Engine::Mesh& mesh) {
         glGenBuffers(1, &gpu.indexBuffer);
     }
     gpu.version = mesh.version();
+    ++counts.meshUploads;
 
     const auto& positions = mesh.vertices();
     const auto& normals = mesh.normals();
@@ -305,7 +306,7 @@ GpuMesh& GpuBackend::Mesh(const Engine::Mesh& mesh) {
     std::size_t offset = 0;
     for (GLuint location = 0; location < 4; ++location) {
         glEnableVertexAttribArray(location);
-        glVertexAttribPointer(location, sizes[location], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
+        AttributePointer(location, sizes[location], stride, offset);
         offset += static_cast<std::size_t>(sizes[location]) * sizeof(float);
     }
     glBindVertexArray(0);
@@ -320,8 +321,7 @@ void GpuBackend::BindInstanceLayout(GpuMesh& mesh, const GpuProgram& program, st
         GLuint location = kFirstInstanceLocation + column;
         wanted |= 1u << location;
         glEnableVertexAttribArray(location);
-        glVertexAttribPointer(location, 4, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const void*>(offsetBytes + column * 4 * sizeof(float)));
+        AttributePointer(location, 4, stride, offsetBytes + column * 4 * sizeof(float));
         glVertexAttribDivisor(location, 1);
     }
     for (const GpuProgram::InstanceInput& input : program.instanceInputs) {
@@ -329,8 +329,7 @@ void GpuBackend::BindInstanceLayout(GpuMesh& mesh, const GpuProgram& program, st
         if (location >= 32) continue;
         wanted |= 1u << location;
         glEnableVertexAttribArray(location);
-        glVertexAttribPointer(location, input.components, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const void*>(offsetBytes + static_cast<std::size_t>(input.offsetFloats) * sizeof(float)));
+        AttributePointer(location, input.components, stride, offsetBytes + static_cast<std::size_t>(input.offsetFloats) * sizeof(float));
         glVertexAttribDivisor(location, 1);
     }
     // Inputs a previous program used and this one does not would read past this batch's records.
@@ -338,6 +337,11 @@ void GpuBackend::BindInstanceLayout(GpuMesh& mesh, const GpuProgram& program, st
     for (GLuint location = 0; location < 32; ++location)
         if (stale & (1u << location)) glDisableVertexAttribArray(location);
     mesh.enabledInstanceMask = wanted;
+}
+
+void GpuBackend::AttributePointer(GLuint location, GLint components, GLsizei stride, std::size_t offsetBytes) {
+    glVertexAttribPointer(location, components, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetBytes));
+    ++counts.attributePointers;
 }
 
 void GpuBackend::UploadInstances(const std::vector<float>& data) {

@@ -96,6 +96,14 @@ public:
     void EndFrame();
     std::uint64_t frame = 0;
 
+    /// GL work of the current frame that should vanish once nothing changes; the renderer resets it.
+    struct Counts {
+        int meshUploads = 0;
+        int attributePointers = 0;
+    } counts;
+    /// glVertexAttribPointer on the bound vertex array and array buffer, counted.
+    void AttributePointer(GLuint location, GLint components, GLsizei stride, std::size_t offsetBytes);
+
     RenderTarget screen;     ///< the finished image at screen size (colour texture)
     RenderTarget scene;      ///< 3D drawing when MSAA or render scale differ from the screen
     RenderTarget opaqueCopy; ///< "_CameraOpaqueTexture"

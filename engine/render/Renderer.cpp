@@ -170,6 +170,7 @@ void Renderer::Render() {
     stats = {};
     frameDrawn = false;
     if (!backend) return;
+    backend->counts = {};
     const RenderPipelineAsset& asset = *GraphicsSettings::renderPipelineAsset();
     const int screenWidth = Screen::width(), screenHeight = Screen::height();
     if (!backend->screen.Ensure(screenWidth, screenHeight, 1, true)) return;
@@ -213,6 +214,12 @@ void Renderer::Render() {
                           target->width == screenWidth && target->height == screenHeight ? GL_NEAREST : GL_LINEAR);
     }
     frameDrawn = true;
+    TakeBackendCounts();
+}
+
+void Renderer::TakeBackendCounts() {
+    stats.meshUploads = backend->counts.meshUploads;
+    stats.attributePointers = backend->counts.attributePointers;
 }
 
 void Renderer::RenderCamera(Camera& camera, RenderTarget& target, float renderScale) {
@@ -578,11 +585,11 @@ void Renderer::DrawUi(const UiDrawList& list) {
                  GL_STREAM_DRAW);
     const auto stride = static_cast<GLsizei>(sizeof(UiVertex));
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(UiVertex, position)));
+    backend->AttributePointer(0, 2, stride, offsetof(UiVertex, position));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(UiVertex, uv)));
+    backend->AttributePointer(2, 2, stride, offsetof(UiVertex, uv));
     glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(UiVertex, color)));
+    backend->AttributePointer(3, 4, stride, offsetof(UiVertex, color));
 
     const auto indexCount = static_cast<std::uint32_t>(list.indices.size());
     for (std::size_t b = 0; b < list.batches.size();) {
@@ -629,6 +636,7 @@ void Renderer::DrawUi(const UiDrawList& list) {
     glBindVertexArray(0);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
+    TakeBackendCounts();
 }
 
 void Renderer::FinishFrame() {
@@ -642,6 +650,13 @@ void Renderer::FinishFrame() {
                           GL_COLOR_BUFFER_BIT, GL_LINEAR);
     }
     backend->EndFrame();
+    // The first frame uploads and lays out everything it meets; only later frames show waste.
+    const bool first = runStats.frames == 0;
+    ++runStats.frames;
+    runStats.maxDrawCalls = std::max(runStats.maxDrawCalls, stats.drawCalls);
+    if (first) return;
+    runStats.maxMeshUploads = std::max(runStats.maxMeshUploads, stats.meshUploads);
+    runStats.maxAttributePointers = std::max(runStats.maxAttributePointers, stats.attributePointers);
 }
 
 Texture2D Renderer::ReadScreen() {
