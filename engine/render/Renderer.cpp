@@ -143,7 +143,7 @@ struct Renderer::FrameState {
     std::vector<Item> items;
     std::vector<float> instanceData;
     std::vector<std::size_t> batchStarts;
-    std::vector<std::size_t> batchOffsets;  ///< bytes into the instance buffer, per batch
+    std::vector<std::size_t> batchOffsets;  ///< floats into instanceData where each batch starts, and its end
 
     // Per camera
     glm::mat4 viewProj{1.0f};
@@ -479,7 +479,7 @@ void Renderer::DrawItems(std::size_t first, std::size_t count, bool shadowPass) 
         const FrameState::Item& item = s.items[i];
         if (i == first || !sameBatch(s.items[i - 1], item)) {
             s.batchStarts.push_back(i);
-            s.batchOffsets.push_back(s.instanceData.size() * sizeof(float));
+            s.batchOffsets.push_back(s.instanceData.size());
         }
         const float* matrix = glm::value_ptr(item.model);
         s.instanceData.insert(s.instanceData.end(), matrix, matrix + 16);
@@ -492,8 +492,8 @@ void Renderer::DrawItems(std::size_t first, std::size_t count, bool shadowPass) 
         }
     }
     s.batchStarts.push_back(first + count);
+    s.batchOffsets.push_back(s.instanceData.size());
     packing.reset();
-    backend->UploadInstances(s.instanceData);
 
     const GpuProgram* current = nullptr;
     for (std::size_t b = 0; b + 1 < s.batchStarts.size(); ++b) {
@@ -553,8 +553,8 @@ void Renderer::DrawItems(std::size_t first, std::size_t count, bool shadowPass) 
         ApplyState(*item.shader, shadowPass, item.twoSided);
         GpuMesh& mesh = backend->Mesh(*item.mesh);
         if (static_cast<std::size_t>(item.submesh) >= mesh.submeshes.size()) continue;
-        glBindVertexArray(mesh.vao);
-        backend->BindInstanceLayout(mesh, program, s.batchOffsets[b]);
+        backend->BindInstanced(*item.mesh, mesh, program, s.instanceData.data() + s.batchOffsets[b],
+                               s.batchOffsets[b + 1] - s.batchOffsets[b]);
         const GpuMesh::Range& range = mesh.submeshes[static_cast<std::size_t>(item.submesh)];
         glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(range.count), GL_UNSIGNED_INT,
                                 reinterpret_cast<const void*>(static_cast<std::size_t>(range.first) * sizeof(std::uint32_t)), instances);
@@ -580,16 +580,8 @@ void Renderer::DrawUi(const UiDrawList& list) {
     glBindVertexArray(backend->uiVao);
     glBindBuffer(GL_ARRAY_BUFFER, backend->uiVertexBuffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.vertices.size() * sizeof(UiVertex)), list.vertices.data(), GL_STREAM_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, backend->uiIndexBuffer);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.indices.size() * sizeof(std::uint32_t)), list.indices.data(),
                  GL_STREAM_DRAW);
-    const auto stride = static_cast<GLsizei>(sizeof(UiVertex));
-    glEnableVertexAttribArray(0);
-    backend->AttributePointer(0, 2, stride, offsetof(UiVertex, position));
-    glEnableVertexAttribArray(2);
-    backend->AttributePointer(2, 2, stride, offsetof(UiVertex, uv));
-    glEnableVertexAttribArray(3);
-    backend->AttributePointer(3, 4, stride, offsetof(UiVertex, color));
 
     const auto indexCount = static_cast<std::uint32_t>(list.indices.size());
     for (std::size_t b = 0; b < list.batches.size();) {
