@@ -62,6 +62,12 @@ bool GpuProgram::HasInstanceInput(int propertyId) const {
     return false;
 }
 
+bool GpuProgram::HasMaterialUniform(int propertyId) const {
+    for (const Uniform& u : materialUniforms)
+        if (u.propertyId == propertyId) return true;
+    return false;
+}
+
 void RenderTarget::Release() {
     if (framebuffer) glDeleteFramebuffers(1, &framebuffer);
     if (colorTexture) glDeleteTextures(1, &colorTexture);

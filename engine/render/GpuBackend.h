@@ -45,6 +45,8 @@ struct GpuProgram {
           depthTexture = -1;
 
     bool HasInstanceInput(int propertyId) const;
+    /// True when a material uniform or sampler of the program reads the property.
+    bool HasMaterialUniform(int propertyId) const;
 };
 
 struct GpuMesh {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <optional>
+#include <unordered_map>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -132,6 +133,7 @@ struct Renderer::FrameState {
         const Shader* shader = nullptr;
         const GpuProgram* program = nullptr;
         const PropertySheet* overrides = nullptr;
+        int uniformGroup = 0;  ///< materials of one program whose uniforms and textures are equal share a group
         bool overridesUniforms = false;  ///< overrides that cannot ride in instance records
         bool receiveShadows = true;
         bool twoSided = false;
@@ -141,6 +143,8 @@ struct Renderer::FrameState {
         glm::mat4 model{1.0f};
     };
     std::vector<Item> items;
+    /// Per program, one material of each uniform group seen this frame (its index is the group).
+    std::unordered_map<const GpuProgram*, std::vector<const Material*>> uniformGroups;
     std::vector<float> instanceData;
     std::vector<std::size_t> batchStarts;
     std::vector<std::size_t> batchOffsets;  ///< floats into instanceData where each batch starts, and its end
@@ -289,7 +293,7 @@ std::size_t Renderer::SortForDrawing() {
         if (a.queue != b.queue) return a.queue < b.queue;
         if (a.pass != b.pass) return a.pass < b.pass;
         if (a.program != b.program) return a.program < b.program;
-        if (a.material != b.material) return a.material < b.material;
+        if (a.uniformGroup != b.uniformGroup) return a.uniformGroup < b.uniformGroup;
         if (a.mesh != b.mesh) return a.mesh < b.mesh;
         if (a.submesh != b.submesh) return a.submesh < b.submesh;
         if (a.receiveShadows != b.receiveShadows) return a.receiveShadows < b.receiveShadows;
@@ -303,9 +307,32 @@ std::size_t Renderer::SortForDrawing() {
     return static_cast<std::size_t>(firstTransparent - items.begin());
 }
 
+int Renderer::UniformGroup(const Material& material, const GpuProgram& program) {
+    auto sameUniforms = [&](const Material& a, const Material& b) {
+        if (&a == &b) return true;
+        for (const GpuProgram::Uniform& u : program.materialUniforms) {
+            if (u.textureUnit < 0) {
+                if (a.GetVector(u.propertyId) != b.GetVector(u.propertyId)) return false;
+                continue;
+            }
+            const PropertySheet::Entry* ea = a.Properties().Find(u.propertyId);
+            const PropertySheet::Entry* eb = b.Properties().Find(u.propertyId);
+            if ((ea ? ea->texture : nullptr) != (eb ? eb->texture : nullptr)) return false;
+        }
+        return true;
+    };
+    std::vector<const Material*>& groups = state->uniformGroups[&program];
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        if (sameUniforms(*groups[g], material)) return static_cast<int>(g);
+    groups.push_back(&material);
+    return static_cast<int>(groups.size() - 1);
+}
+
 void Renderer::CollectCameraDraws(Camera& camera, const glm::mat4& viewProj) {
     FrameState& s = *state;
     s.items.clear();
+    // Materials may change between frames, so the groups are found anew.
+    for (auto& [program, groups] : s.uniformGroups) groups.clear();
     const auto planes = FrustumPlanes(viewProj);
     World* world = &World::Current();
     for (RendererComponent* r : RendererComponent::Enabled()) {
@@ -334,9 +361,15 @@ void Renderer::CollectCameraDraws(Camera& camera, const glm::mat4& viewProj) {
                 item.shader = shader;
                 item.program = &backend->Program(*shader, material->shaderKeywords());
                 item.overrides = overrides;
+                item.uniformGroup = UniformGroup(*material, *item.program);
+                // Only overrides the program reads as uniforms split a batch; instance inputs ride
+                // in the records and properties the program does not read change nothing.
                 if (overrides)
                     for (const PropertySheet::Entry& e : overrides->Entries())
-                        if (e.type == PropertySheet::Type::Texture || !item.program->HasInstanceInput(e.id)) item.overridesUniforms = true;
+                        if (e.type == PropertySheet::Type::Texture ? item.program->HasMaterialUniform(e.id)
+                                                                   : !item.program->HasInstanceInput(e.id) &&
+                                                                         item.program->HasMaterialUniform(e.id))
+                            item.overridesUniforms = true;
                 item.receiveShadows = r->receiveShadows;
                 item.queue = material->EffectiveRenderQueue();
                 item.pass = pass;
@@ -465,7 +498,7 @@ void Renderer::DrawItems(std::size_t first, std::size_t count, bool shadowPass) 
     if (count == 0) return;
     auto sameBatch = [&](const FrameState::Item& a, const FrameState::Item& b) {
         if (shadowPass) return a.mesh == b.mesh && a.submesh == b.submesh && a.twoSided == b.twoSided;
-        return a.program == b.program && a.material == b.material && a.mesh == b.mesh && a.submesh == b.submesh &&
+        return a.program == b.program && a.uniformGroup == b.uniformGroup && a.mesh == b.mesh && a.submesh == b.submesh &&
                a.pass == b.pass && a.receiveShadows == b.receiveShadows && a.overridesUniforms == b.overridesUniforms &&
                (!a.overridesUniforms || a.overrides == b.overrides);
     };

@@ -14,6 +14,8 @@ namespace Engine {
 
 class Camera;
 class GpuBackend;
+class Material;
+struct GpuProgram;
 struct RenderTarget;
 
 /// What the last frame cost the GPU side, counted by the renderer as it submits.
@@ -81,6 +83,8 @@ private:
     std::size_t SortForDrawing();
     void DrawItems(std::size_t first, std::size_t count, bool shadowPass);
     void TakeBackendCounts();
+    /// Which group of this frame's materials with equal uniforms the material falls in for the program.
+    int UniformGroup(const Material& material, const GpuProgram& program);
 
     std::unique_ptr<GpuBackend> backend;
     std::unique_ptr<FrameState> state;
