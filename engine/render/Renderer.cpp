@@ -22,6 +22,7 @@
 #include "engine/render/GpuBackend.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
+#include "engine/render/MeshMerger.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderPipelineAsset.h"
 
@@ -126,6 +127,9 @@ void SetUniform(const GpuProgram::Uniform& u, const glm::vec4& v) {
 
 /// What one frame collects; kept between frames so its buffers are reused.
 struct Renderer::FrameState {
+    struct Item;
+    /// An instance input's value for one item: its override, else its material's.
+    static glm::vec4 InstanceValue(const Item& item, int propertyId);
     struct Item {
         const Mesh* mesh = nullptr;
         int submesh = 0;
@@ -143,6 +147,9 @@ struct Renderer::FrameState {
         glm::mat4 model{1.0f};
     };
     std::vector<Item> items;
+    std::vector<Item> mergedItems;
+    std::vector<MeshMerger::Part> mergeParts;
+    MeshMerger merger;
     /// Per program, one material of each uniform group seen this frame (its index is the group).
     std::unordered_map<const GpuProgram*, std::vector<const Material*>> uniformGroups;
     std::vector<float> instanceData;
@@ -162,6 +169,12 @@ struct Renderer::FrameState {
     glm::vec4 shadowParams{0.0f};
     const GpuProgram* lastProgram = nullptr;
 };
+
+glm::vec4 Renderer::FrameState::InstanceValue(const Item& item, int propertyId) {
+    const PropertySheet::Entry* e = item.overrides ? item.overrides->Find(propertyId) : nullptr;
+    if (e && e->type != PropertySheet::Type::Texture) return e->value;
+    return item.material->GetVector(propertyId);
+}
 
 Renderer::Renderer() : state(std::make_unique<FrameState>()) {
     if (!HasCurrentGlContext()) return;
@@ -194,6 +207,7 @@ void Renderer::Render() {
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
+    state->merger.BeginFrame();
     std::vector<Camera*> cameras = Camera::allCameras();
     std::stable_sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
     state->light = Light::MainLight();
@@ -238,7 +252,7 @@ void Renderer::RenderCamera(Camera& camera, RenderTarget& target, float renderSc
     {
         ScopedTimer timer(stats.prepareMilliseconds);
         CollectCameraDraws(camera, s.viewProj);
-        opaqueCount = SortForDrawing();
+        opaqueCount = MergeSmallMeshes(SortForDrawing());
     }
 
     glm::ivec4 rect = camera.pixelRect();
@@ -305,6 +319,45 @@ std::size_t Renderer::SortForDrawing() {
         return a.pass < b.pass;
     });
     return static_cast<std::size_t>(firstTransparent - items.begin());
+}
+
+std::size_t Renderer::MergeSmallMeshes(std::size_t opaqueCount) {
+    FrameState& s = *state;
+    auto& items = s.items;
+    // A small mesh drawn once (not instanced with a neighbour of the same mesh) may join its
+    // neighbours when everything but the mesh and its place would draw them in one batch.
+    auto single = [&](std::size_t i) {
+        const Mesh* mesh = items[i].mesh;
+        return MeshMerger::Mergeable(*mesh) && (i == 0 || items[i - 1].mesh != mesh) &&
+               (i + 1 == items.size() || items[i + 1].mesh != mesh);
+    };
+    auto joins = [&](const FrameState::Item& a, const FrameState::Item& b) {
+        if (a.program != b.program || a.uniformGroup != b.uniformGroup || a.pass != b.pass || a.queue != b.queue ||
+            a.receiveShadows != b.receiveShadows || a.overridesUniforms || b.overridesUniforms)
+            return false;
+        for (const GpuProgram::InstanceInput& input : a.program->instanceInputs)
+            if (FrameState::InstanceValue(a, input.propertyId) != FrameState::InstanceValue(b, input.propertyId)) return false;
+        return true;
+    };
+    s.mergedItems.clear();
+    std::size_t mergedOpaque = 0;
+    for (std::size_t i = 0; i < items.size();) {
+        std::size_t end = i + 1;
+        if (single(i))
+            while (end < items.size() && single(end) && joins(items[i], items[end])) ++end;
+        FrameState::Item item = items[i];
+        if (end - i > 1) {
+            s.mergeParts.clear();
+            for (std::size_t k = i; k < end; ++k) s.mergeParts.push_back({items[k].mesh, items[k].model});
+            item.mesh = s.merger.Merge(s.mergeParts);
+            item.model = glm::mat4(1.0f);
+        }
+        if (i < opaqueCount) ++mergedOpaque;
+        s.mergedItems.push_back(item);
+        i = end;
+    }
+    std::swap(items, s.mergedItems);
+    return mergedOpaque;
 }
 
 int Renderer::UniformGroup(const Material& material, const GpuProgram& program) {
@@ -517,10 +570,7 @@ void Renderer::DrawItems(std::size_t first, std::size_t count, bool shadowPass) 
         const float* matrix = glm::value_ptr(item.model);
         s.instanceData.insert(s.instanceData.end(), matrix, matrix + 16);
         for (const GpuProgram::InstanceInput& input : item.program->instanceInputs) {
-            glm::vec4 value;
-            const PropertySheet::Entry* e = item.overrides ? item.overrides->Find(input.propertyId) : nullptr;
-            if (e && e->type != PropertySheet::Type::Texture) value = e->value;
-            else value = item.material->GetVector(input.propertyId);
+            const glm::vec4 value = FrameState::InstanceValue(item, input.propertyId);
             s.instanceData.insert(s.instanceData.end(), {value.x, value.y, value.z, value.w});
         }
     }

@@ -81,6 +81,9 @@ private:
     void CollectCameraDraws(Camera& camera, const glm::mat4& viewProj);
     /// Orders the collected draws; returns how many are opaque (they come first).
     std::size_t SortForDrawing();
+    /// Joins runs of small one-off meshes of one batch state into merged meshes; returns the new
+    /// opaque count.
+    std::size_t MergeSmallMeshes(std::size_t opaqueCount);
     void DrawItems(std::size_t first, std::size_t count, bool shadowPass);
     void TakeBackendCounts();
     /// Which group of this frame's materials with equal uniforms the material falls in for the program.
