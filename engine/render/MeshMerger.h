@@ -16,8 +16,9 @@ namespace Engine {
 /// merge comes out the same, so a scene that does not change uploads nothing.
 class MeshMerger {
 public:
-    /// Meshes up to this many vertices are worth moving on the CPU rather than drawing alone.
-    static constexpr int kMaxVertices = 1024;
+    /// Meshes up to this many vertices are worth copying on the CPU rather than drawing alone
+    /// (a particle system of a thousand quads, which it builds on the CPU anyway, still fits).
+    static constexpr int kMaxVertices = 4096;
 
     struct Part {
         const Mesh* mesh = nullptr;
