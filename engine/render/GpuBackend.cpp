@@ -119,6 +119,7 @@ GpuBackend::GpuBackend() {
     glGenVertexArrays(1, &uiVao);
     glGenBuffers(1, &uiVertexBuffer);
     glGenBuffers(1, &uiIndexBuffer);
+    glGenBuffers(1, &uiModeBuffer);
     // Refilling the UI buffers each frame keeps their names, so this layout holds for good.
     glBindVertexArray(uiVao);
     glBindBuffer(GL_ARRAY_BUFFER, uiVertexBuffer);
@@ -130,6 +131,9 @@ GpuBackend::GpuBackend() {
     AttributePointer(2, 2, stride, offsetof(UiVertex, uv));
     glEnableVertexAttribArray(3);
     AttributePointer(3, 4, stride, offsetof(UiVertex, color));
+    glBindBuffer(GL_ARRAY_BUFFER, uiModeBuffer);
+    glEnableVertexAttribArray(1);
+    AttributePointer(1, 1, sizeof(float), 0);
     glBindVertexArray(0);
 }
 
@@ -155,6 +159,7 @@ GpuBackend::~GpuBackend() {
     glDeleteVertexArrays(1, &uiVao);
     glDeleteBuffers(1, &uiVertexBuffer);
     glDeleteBuffers(1, &uiIndexBuffer);
+    glDeleteBuffers(1, &uiModeBuffer);
 }
 
 const GpuProgram& GpuBackend::Program(const Shader& shader, const std::vector<std::string>& keywords) {
@@ -245,6 +250,7 @@ GpuProgram GpuBackend::Build(const Shader& shader, const std::vector<std::string
     program.time = builtIn("u_Time");
     program.screenSize = builtIn("u_ScreenSize");
     program.alphaTexture = builtIn("u_AlphaTexture");
+    program.uiMode = glGetAttribLocation(id, "a_Mode");
     // Engine textures take the units after the material's.
     auto samplerUnit = [&](const char* name) {
         GLint location = builtIn(name);

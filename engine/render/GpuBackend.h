@@ -43,6 +43,7 @@ struct GpuProgram {
           shadowMap = -1, shadowMatrices = -1, cascadeSplits = -1, cascadeCount = -1, shadowParams = -1,
           receiveShadows = -1, time = -1, screenSize = -1, mainTex = -1, alphaTexture = -1, opaqueTexture = -1,
           depthTexture = -1;
+    GLint uiMode = -1;  ///< location of the UI vertex mode input, when the program reads it
 
     bool HasInstanceInput(int propertyId) const;
     /// True when a material uniform or sampler of the program reads the property.
@@ -126,6 +127,7 @@ public:
     bool EnsureDepthCopy(int width, int height);
 
     GLuint uiVao = 0, uiVertexBuffer = 0, uiIndexBuffer = 0;
+    GLuint uiModeBuffer = 0;  ///< one float per UI vertex at location 1: how its fragment takes the texture
 
 private:
     GpuProgram Build(const Shader& shader, const std::vector<std::string>& keywords);

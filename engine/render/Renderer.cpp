@@ -148,6 +148,7 @@ struct Renderer::FrameState {
     };
     std::vector<Item> items;
     std::vector<Item> mergedItems;
+    std::vector<float> uiModes;
     std::vector<MeshMerger::Part> mergeParts;
     MeshMerger merger;
     /// Per program, one material of each uniform group seen this frame (its index is the group).
@@ -665,23 +666,30 @@ void Renderer::DrawUi(const UiDrawList& list) {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.vertices.size() * sizeof(UiVertex)), list.vertices.data(), GL_STREAM_DRAW);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.indices.size() * sizeof(std::uint32_t)), list.indices.data(),
                  GL_STREAM_DRAW);
-
     const auto indexCount = static_cast<std::uint32_t>(list.indices.size());
+    UploadUiModes(list);
+
+    auto materialOf = [](const UiBatch& batch) {
+        return batch.material ? batch.material : DefaultUiMaterial().get();
+    };
     for (std::size_t b = 0; b < list.batches.size();) {
         UiBatch batch = list.batches[b++];
-        // Neighbouring batches that share everything and continue each other's indices merge.
-        while (b < list.batches.size() && list.batches[b].texture == batch.texture && list.batches[b].material == batch.material &&
-               list.batches[b].alphaTexture == batch.alphaTexture && list.batches[b].firstIndex == batch.firstIndex + batch.indexCount)
+        const Material* material = materialOf(batch);
+        const GpuProgram& program = backend->Program(*material->shader(), material->shaderKeywords());
+        // Neighbouring batches that continue each other's indices merge when they share the
+        // material and texture; a program that reads the vertex modes also takes untextured
+        // neighbours and either kind of texture in the same draw.
+        auto joins = [&](const UiBatch& next) {
+            if (materialOf(next) != material || next.firstIndex != batch.firstIndex + batch.indexCount) return false;
+            if (program.uiMode < 0) return next.texture == batch.texture && next.alphaTexture == batch.alphaTexture;
+            return next.texture == batch.texture || !next.texture || !batch.texture;
+        };
+        while (b < list.batches.size() && joins(list.batches[b])) {
+            if (!batch.texture) batch.texture = list.batches[b].texture;
             batch.indexCount += list.batches[b++].indexCount;
+        }
         if (batch.indexCount == 0 || batch.firstIndex >= indexCount) continue;
         batch.indexCount = std::min(batch.indexCount, indexCount - batch.firstIndex);
-        std::shared_ptr<const Material> fallback;
-        const Material* material = batch.material;
-        if (!material) {
-            fallback = DefaultUiMaterial();
-            material = fallback.get();
-        }
-        const GpuProgram& program = backend->Program(*material->shader(), material->shaderKeywords());
         glUseProgram(program.id);
         if (program.screenSize >= 0)
             glUniform2f(program.screenSize, static_cast<float>(backend->screen.width), static_cast<float>(backend->screen.height));
@@ -712,6 +720,19 @@ void Renderer::DrawUi(const UiDrawList& list) {
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     TakeBackendCounts();
+}
+
+void Renderer::UploadUiModes(const UiDrawList& list) {
+    std::vector<float>& modes = state->uiModes;
+    modes.assign(list.vertices.size(), 0.0f);
+    for (const UiBatch& batch : list.batches) {
+        const float mode = !batch.texture ? 2.0f : batch.alphaTexture ? 1.0f : 0.0f;
+        const std::size_t end = std::min<std::size_t>(list.indices.size(), std::size_t{batch.firstIndex} + batch.indexCount);
+        for (std::size_t i = batch.firstIndex; i < end; ++i)
+            if (list.indices[i] < modes.size()) modes[list.indices[i]] = mode;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, backend->uiModeBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(modes.size() * sizeof(float)), modes.data(), GL_STREAM_DRAW);
 }
 
 void Renderer::FinishFrame() {

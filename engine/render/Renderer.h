@@ -86,6 +86,8 @@ private:
     std::size_t MergeSmallMeshes(std::size_t opaqueCount);
     void DrawItems(std::size_t first, std::size_t count, bool shadowPass);
     void TakeBackendCounts();
+    /// Fills the UI vertex mode stream from the batches (texture, glyph coverage or colour alone).
+    void UploadUiModes(const UiDrawList& list);
     /// Which group of this frame's materials with equal uniforms the material falls in for the program.
     int UniformGroup(const Material& material, const GpuProgram& program);
 
