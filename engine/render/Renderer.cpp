@@ -138,6 +138,7 @@ struct Renderer::FrameState {
         const GpuProgram* program = nullptr;
         const PropertySheet* overrides = nullptr;
         int uniformGroup = 0;  ///< materials of one program whose uniforms and textures are equal share a group
+        bool oneOff = false;   ///< an opaque small mesh no other item draws
         bool overridesUniforms = false;  ///< overrides that cannot ride in instance records
         bool receiveShadows = true;
         bool twoSided = false;
@@ -149,6 +150,7 @@ struct Renderer::FrameState {
     std::vector<Item> items;
     std::vector<Item> mergedItems;
     std::vector<float> uiModes;
+    std::unordered_map<const Mesh*, int> meshUses;
     std::vector<MeshMerger::Part> mergeParts;
     MeshMerger merger;
     /// Per program, one material of each uniform group seen this frame (its index is the group).
@@ -304,11 +306,22 @@ std::size_t Renderer::SortForDrawing() {
     // Transparent: back to front.
     auto& items = state->items;
     auto firstTransparent = std::stable_partition(items.begin(), items.end(), [](const FrameState::Item& i) { return i.queue < 2500; });
+    // Small meshes drawn only once gather by material, so MergeSmallMeshes finds them side by side.
+    auto& uses = state->meshUses;
+    uses.clear();
+    for (auto i = items.begin(); i != firstTransparent; ++i) ++uses[i->mesh];
+    for (auto i = items.begin(); i != firstTransparent; ++i) i->oneOff = uses[i->mesh] == 1 && MeshMerger::Mergeable(*i->mesh);
     std::sort(items.begin(), firstTransparent, [](const FrameState::Item& a, const FrameState::Item& b) {
         if (a.queue != b.queue) return a.queue < b.queue;
         if (a.pass != b.pass) return a.pass < b.pass;
         if (a.program != b.program) return a.program < b.program;
         if (a.uniformGroup != b.uniformGroup) return a.uniformGroup < b.uniformGroup;
+        if (a.oneOff != b.oneOff) return a.oneOff < b.oneOff;
+        if (a.oneOff) {
+            if (a.receiveShadows != b.receiveShadows) return a.receiveShadows < b.receiveShadows;
+            if (a.material != b.material) return a.material < b.material;
+            if (a.overrides != b.overrides) return a.overrides < b.overrides;
+        }
         if (a.mesh != b.mesh) return a.mesh < b.mesh;
         if (a.submesh != b.submesh) return a.submesh < b.submesh;
         if (a.receiveShadows != b.receiveShadows) return a.receiveShadows < b.receiveShadows;

@@ -4,6 +4,10 @@
 #include <string>
 
 #include "engine/render/LineRenderer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "tests/engine/render/OffscreenFixture.h"
 
 namespace Engine::Testing {
@@ -127,6 +131,33 @@ TEST_F(RendererBatching, OneOffSmallMeshesOfOneMaterialDrawInOneCallWhereTheySta
     }
     EXPECT_GT(PixelAtWorld(image, *camera, {0.0f, -2.5f, -0.3f}).g, 0.5f);
     EXPECT_LT(Brightness(PixelAtWorld(image, *camera, {0.0f, 3.0f, 0.0f})), 0.3f) << "nothing drawn between the rows";
+}
+
+TEST_F(RendererBatching, TextAndUntexturedImagesOfOneMaterialShareADrawAndKeepTheirLook) {
+    AddCamera({0.0f, 0.0f, -5.0f}, {0.0f, 0.0f, 0.0f});
+    GameObject* canvas = world->CreateObject("HUD");
+    canvas->AddComponent<Canvas>();
+    auto place = [&](const char* name, glm::vec2 position, glm::vec2 size) {
+        GameObject* object = world->CreateObject(name, canvas->transform());
+        auto* rect = object->AddComponent<RectTransform>();
+        rect->anchoredPosition = position;
+        rect->sizeDelta = size;
+        return object;
+    };
+    // Image, text, image, text: each text breaks the untextured run the images make.
+    place("Red", {-50.0f, 0.0f}, {20.0f, 20.0f})->AddComponent<Image>()->color = Color::Red();
+    place("Label", {0.0f, 40.0f}, {120.0f, 30.0f})->AddComponent<Text>()->text = "AB";
+    place("Green", {50.0f, 0.0f}, {20.0f, 20.0f})->AddComponent<Image>()->color = Color::Green();
+    place("Other", {0.0f, -40.0f}, {120.0f, 30.0f})->AddComponent<Text>()->text = "CD";
+    RenderFrames();
+    EXPECT_EQ(renderer->Stats().uiDrawCalls, 1);
+    const Texture2D image = renderer->ReadScreen();
+    const Color red = PixelAt(image, {kWidth / 2.0f - 50.0f, kHeight / 2.0f});
+    const Color green = PixelAt(image, {kWidth / 2.0f + 50.0f, kHeight / 2.0f});
+    EXPECT_GT(red.r, 0.9f);
+    EXPECT_LT(red.g, 0.1f);
+    EXPECT_GT(green.g, 0.9f);
+    EXPECT_LT(green.r, 0.1f);
 }
 
 }  // namespace Engine::Testing
