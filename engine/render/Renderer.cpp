@@ -332,6 +332,20 @@ std::size_t Renderer::SortForDrawing() {
         if (a.distance != b.distance) return a.distance > b.distance;
         return a.pass < b.pass;
     });
+    // Additive blending without depth writes gives the same sum in any order, so a run of such
+    // draws gathers by batch state, which lets neighbours of one material merge.
+    auto additive = [](const FrameState::Item& i) { return i.shader->blend == BlendMode::Additive && !i.shader->zWrite; };
+    for (auto run = firstTransparent; run != items.end();) {
+        auto end = run + 1;
+        if (additive(*run))
+            while (end != items.end() && additive(*end) && end->queue == run->queue) ++end;
+        std::stable_sort(run, end, [](const FrameState::Item& a, const FrameState::Item& b) {
+            if (a.program != b.program) return a.program < b.program;
+            if (a.uniformGroup != b.uniformGroup) return a.uniformGroup < b.uniformGroup;
+            return a.material < b.material;
+        });
+        run = end;
+    }
     return static_cast<std::size_t>(firstTransparent - items.begin());
 }
 
