@@ -472,7 +472,6 @@ void GpuBackend::EndFrame() {
             return true;
         });
     }
-    usesThisFrame.clear();
     ++frame;
 }
 

@@ -105,6 +105,8 @@ public:
     void BindInstanced(const Engine::Mesh& mesh, const GpuMesh& gpu, const GpuProgram& program, const float* records,
                        std::size_t floatCount);
 
+    /// Starts handing out each mesh and program's vertex arrays from the first again.
+    void BeginFrame() { usesThisFrame.clear(); }
     void EndFrame();
     std::uint64_t frame = 0;
 

@@ -191,6 +191,7 @@ void Renderer::Render() {
     frameDrawn = false;
     if (!backend) return;
     backend->counts = {};
+    backend->BeginFrame();
     const RenderPipelineAsset& asset = *GraphicsSettings::renderPipelineAsset();
     const int screenWidth = Screen::width(), screenHeight = Screen::height();
     if (!backend->screen.Ensure(screenWidth, screenHeight, 1, true)) return;
