@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 
@@ -91,6 +92,23 @@ bool Intersects(const std::array<Plane, 6>& planes, const Bounds& box) {
     return true;
 }
 
+/// The clip-space x/y box that holds `box` on screen; everything when part of it is behind the eye.
+glm::vec4 ScreenRect(const glm::mat4& viewProj, const Bounds& box) {
+    glm::vec4 rect(std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                   -std::numeric_limits<float>::max());
+    for (int corner = 0; corner < 8; ++corner) {
+        glm::vec3 sign(corner & 1 ? 1.0f : -1.0f, corner & 2 ? 1.0f : -1.0f, corner & 4 ? 1.0f : -1.0f);
+        glm::vec4 clip = viewProj * glm::vec4(box.center + sign * box.extents, 1.0f);
+        if (clip.w <= 1e-4f) return {-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                                     std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
+        glm::vec2 ndc = glm::vec2(clip) / clip.w;
+        rect = {std::min(rect.x, ndc.x), std::min(rect.y, ndc.y), std::max(rect.z, ndc.x), std::max(rect.w, ndc.y)};
+    }
+    return rect;
+}
+
+bool Overlap(const glm::vec4& a, const glm::vec4& b) { return a.x <= b.z && b.x <= a.z && a.y <= b.w && b.y <= a.w; }
+
 void ApplyState(const Shader& shader, bool shadowPass, bool twoSided) {
     CullMode cull = shadowPass ? (twoSided ? CullMode::Off : CullMode::Back) : shader.cull;
     if (cull == CullMode::Off) {
@@ -139,6 +157,7 @@ struct Renderer::FrameState {
         const PropertySheet* overrides = nullptr;
         int uniformGroup = 0;  ///< materials of one program whose uniforms and textures are equal share a group
         bool oneOff = false;   ///< an opaque small mesh no other item draws
+        glm::vec4 screenRect{0.0f};  ///< transparent items: clip-space x/y box (min, max) that holds the draw
         bool overridesUniforms = false;  ///< overrides that cannot ride in instance records
         bool receiveShadows = true;
         bool twoSided = false;
@@ -333,21 +352,40 @@ std::size_t Renderer::SortForDrawing() {
         if (a.distance != b.distance) return a.distance > b.distance;
         return a.pass < b.pass;
     });
-    // Additive blending without depth writes gives the same sum in any order, so a run of such
-    // draws gathers by batch state, which lets neighbours of one material merge.
-    auto additive = [](const FrameState::Item& i) { return i.shader->blend == BlendMode::Additive && !i.shader->zWrite; };
-    for (auto run = firstTransparent; run != items.end();) {
-        auto end = run + 1;
-        if (additive(*run))
-            while (end != items.end() && additive(*end) && end->queue == run->queue) ++end;
-        std::stable_sort(run, end, [](const FrameState::Item& a, const FrameState::Item& b) {
-            if (a.program != b.program) return a.program < b.program;
-            if (a.uniformGroup != b.uniformGroup) return a.uniformGroup < b.uniformGroup;
-            return a.material < b.material;
-        });
-        run = end;
-    }
+    GatherTransparentBatches(static_cast<std::size_t>(firstTransparent - items.begin()));
     return static_cast<std::size_t>(firstTransparent - items.begin());
+}
+
+void Renderer::GatherTransparentBatches(std::size_t first) {
+    auto& items = state->items;
+    // Back to front, an item may move back next to the last earlier one it can share a draw with
+    // when no item in between covers any of its pixels: draws that touch no common pixel give the
+    // same picture in either order. Additive draws without depth writes sum the same in any order,
+    // so they pass each other even where they overlap.
+    auto additive = [](const FrameState::Item& i) { return i.shader->blend == BlendMode::Additive && !i.shader->zWrite; };
+    auto shareDraw = [](const FrameState::Item& a, const FrameState::Item& b) {
+        if (a.program != b.program || a.uniformGroup != b.uniformGroup || a.pass != b.pass || a.queue != b.queue ||
+            a.receiveShadows != b.receiveShadows || a.overridesUniforms != b.overridesUniforms ||
+            (a.overridesUniforms && a.overrides != b.overrides))
+            return false;
+        if (a.mesh == b.mesh) return a.submesh == b.submesh;
+        if (a.overridesUniforms || !MeshMerger::Mergeable(*a.mesh) || !MeshMerger::Mergeable(*b.mesh)) return false;
+        for (const GpuProgram::InstanceInput& input : a.program->instanceInputs)
+            if (FrameState::InstanceValue(a, input.propertyId) != FrameState::InstanceValue(b, input.propertyId)) return false;
+        return true;
+    };
+    for (std::size_t i = first + 1; i < items.size(); ++i) {
+        if (shareDraw(items[i - 1], items[i])) continue;
+        for (std::size_t k = i - 1; k-- > first;) {
+            const FrameState::Item& passed = items[k + 1];
+            if (passed.queue != items[i].queue) break;
+            if (Overlap(passed.screenRect, items[i].screenRect) && !(additive(passed) && additive(items[i]))) break;
+            if (!shareDraw(items[k], items[i])) continue;
+            std::rotate(items.begin() + static_cast<std::ptrdiff_t>(k + 1), items.begin() + static_cast<std::ptrdiff_t>(i),
+                        items.begin() + static_cast<std::ptrdiff_t>(i + 1));
+            break;
+        }
+    }
 }
 
 std::size_t Renderer::MergeSmallMeshes(std::size_t opaqueCount) {
@@ -457,6 +495,7 @@ void Renderer::CollectCameraDraws(Camera& camera, const glm::mat4& viewProj) {
                 item.pass = pass;
                 item.distance = distance;
                 item.model = model;
+                if (item.queue >= 2500) item.screenRect = ScreenRect(viewProj, box);
                 s.items.push_back(item);
                 const auto& extra = material->shader()->extraPasses;
                 shader = pass < static_cast<int>(extra.size()) ? extra[static_cast<std::size_t>(pass)].get() : nullptr;

@@ -81,6 +81,9 @@ private:
     void CollectCameraDraws(Camera& camera, const glm::mat4& viewProj);
     /// Orders the collected draws; returns how many are opaque (they come first).
     std::size_t SortForDrawing();
+    /// Moves transparent draws next to earlier ones they can share a draw with, where that cannot
+    /// change the picture.
+    void GatherTransparentBatches(std::size_t first);
     /// Joins runs of small one-off meshes of one batch state into merged meshes; returns the new
     /// opaque count.
     std::size_t MergeSmallMeshes(std::size_t opaqueCount);
