@@ -133,6 +133,34 @@ TEST_F(RendererBatching, OneOffSmallMeshesOfOneMaterialDrawInOneCallWhereTheySta
     EXPECT_LT(Brightness(PixelAtWorld(image, *camera, {0.0f, 3.0f, 0.0f})), 0.3f) << "nothing drawn between the rows";
 }
 
+TEST_F(RendererBatching, ATransparentDrawJoinsAnEarlierOneOnlyPastDrawsThatShareNoPixelWithIt) {
+    struct Case {
+        const char* name;
+        glm::vec3 between;  // where the quad of the other material stands
+        int sceneDraws;
+    };
+    const Case cases[] = {
+        {"the other quad is apart on screen", {0.0f, 1.5f, 1.0f}, 2},
+        {"the other quad covers the nearer one", {1.6f, 0.0f, 1.0f}, 3},
+    };
+    auto glow = std::make_shared<Material>(Shader::Find("Particles/Unlit"));
+    auto other = std::make_shared<Material>(Shader::Find("Particles/Unlit"));
+    other->SetTexture("_BaseMap", std::make_shared<Texture2D>(2, 2));
+    for (const Case& c : cases) {
+        world.reset();
+        world = std::make_unique<World>();
+        world->headless = false;
+        renderer = &world->AddSystem<Renderer>();
+        AddCamera({0.0f, 0.0f, -5.0f}, {0.0f, 0.0f, 0.0f});
+        // Back to front: far glow, the other quad, near glow.
+        AddMesh(PrimitiveType::Quad, glow, {-2.0f, 0.0f, 2.0f});
+        AddMesh(PrimitiveType::Quad, other, c.between);
+        AddMesh(PrimitiveType::Quad, glow, {2.0f, 0.0f, 0.0f});
+        RenderFrames();
+        EXPECT_EQ(SceneDrawCalls(), c.sceneDraws) << c.name;
+    }
+}
+
 TEST_F(RendererBatching, TextAndUntexturedImagesOfOneMaterialShareADrawAndKeepTheirLook) {
     AddCamera({0.0f, 0.0f, -5.0f}, {0.0f, 0.0f, 0.0f});
     GameObject* canvas = world->CreateObject("HUD");
