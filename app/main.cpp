@@ -64,6 +64,13 @@ bool WriteScreenshot(Engine::Renderer& renderer, const std::string& path) {
     std::fprintf(stderr, "brakefin: %s\n", error.c_str());
     return false;
 }
+/// The worst frame of the run for GL work beyond draw calls (those have their own line).
+void PrintRenderRun(const Engine::Renderer& renderer) {
+    const Engine::RenderRunStats& run = renderer.RunStats();
+    std::printf("brakefin: after the first frame at most %d mesh uploads and %d attribute pointer calls in a frame, "
+                "over %d frames\n",
+                run.maxMeshUploads, run.maxAttributePointers, run.frames);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,6 +156,7 @@ int main(int argc, char** argv) {
             [&] {
                 run.End();
                 printDrawCalls();
+                if (renderer) PrintRenderRun(*renderer);
                 const int status = Brakefin::AutoplayStatus(run);
                 if (renderer && !screenshotPath.empty() && !WriteScreenshot(*renderer, screenshotPath)) return 1;
                 return status;
@@ -186,6 +194,7 @@ int main(int argc, char** argv) {
         if (screenshotWritten) std::printf(", screenshot %s", screenshotPath.c_str());
         std::printf("\n");
         printDrawCalls();
+        if (renderer) PrintRenderRun(*renderer);
         return 0;
     };
     return Engine::RunFrameLoop(frame, finish);

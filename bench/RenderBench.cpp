@@ -2,7 +2,8 @@
 // 2,000 voxels (one material, per-voxel colour and texture offset overrides), 10 capsule figures
 // with toon bodies and eyes, and a HUD of labels and images. Prints the CPU time spent building
 // and submitting a frame (World::Frame: collection, batching, uploads, GL calls) and the draw
-// calls it took. Target: at most 20 draw calls.
+// calls it took, and the mesh uploads and attribute pointer calls of the frames after the first.
+// Targets: at most 20 draw calls; nothing uploaded or laid out again while the scene stands still.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -170,6 +171,10 @@ int main() {
         std::printf("    draw calls %d (shadow %d, ui %d), instances %d, triangles %d; target <= 20: %s\n", stats.drawCalls,
                     stats.shadowDrawCalls, stats.uiDrawCalls, stats.instances, stats.triangles,
                     stats.drawCalls <= 20 ? "met" : "MISSED");
+        std::printf("    per frame after the first: mesh uploads %d, attribute pointer calls %d; target 0 for a static scene: %s\n",
+                    renderer.RunStats().maxMeshUploads, renderer.RunStats().maxAttributePointers,
+                    renderer.RunStats().maxMeshUploads == 0 && renderer.RunStats().maxAttributePointers == 0 ? "met" : "MISSED");
+        std::printf("    draw calls max %d over %d frames\n", renderer.RunStats().maxDrawCalls, renderer.RunStats().frames);
     }
     return 0;
 }

@@ -1,11 +1,14 @@
 #include "engine/render/GpuBackend.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <functional>
 
 #include "engine/core/Log.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
+#include "engine/ui/UiDrawList.h"
 
 namespace Engine {
 
@@ -59,6 +62,12 @@ bool GpuProgram::HasInstanceInput(int propertyId) const {
     return false;
 }
 
+bool GpuProgram::HasMaterialUniform(int propertyId) const {
+    for (const Uniform& u : materialUniforms)
+        if (u.propertyId == propertyId) return true;
+    return false;
+}
+
 void RenderTarget::Release() {
     if (framebuffer) glDeleteFramebuffers(1, &framebuffer);
     if (colorTexture) glDeleteTextures(1, &colorTexture);
@@ -107,17 +116,35 @@ bool RenderTarget::Ensure(int w, int h, int s, bool colorAsTexture) {
 }
 
 GpuBackend::GpuBackend() {
-    glGenBuffers(1, &instanceBuffer);
     glGenVertexArrays(1, &uiVao);
     glGenBuffers(1, &uiVertexBuffer);
     glGenBuffers(1, &uiIndexBuffer);
+    glGenBuffers(1, &uiModeBuffer);
+    // Refilling the UI buffers each frame keeps their names, so this layout holds for good.
+    glBindVertexArray(uiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVertexBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIndexBuffer);
+    const auto stride = static_cast<GLsizei>(sizeof(UiVertex));
+    glEnableVertexAttribArray(0);
+    AttributePointer(0, 2, stride, offsetof(UiVertex, position));
+    glEnableVertexAttribArray(2);
+    AttributePointer(2, 2, stride, offsetof(UiVertex, uv));
+    glEnableVertexAttribArray(3);
+    AttributePointer(3, 4, stride, offsetof(UiVertex, color));
+    glBindBuffer(GL_ARRAY_BUFFER, uiModeBuffer);
+    glEnableVertexAttribArray(1);
+    AttributePointer(1, 1, sizeof(float), 0);
+    glBindVertexArray(0);
 }
 
 GpuBackend::~GpuBackend() {
     for (auto& [key, program] : programs)
         if (program.id) glDeleteProgram(program.id);
+    for (auto& [key, array] : instancedArrays) {
+        glDeleteVertexArrays(1, &array.vao);
+        glDeleteBuffers(1, &array.instanceBuffer);
+    }
     for (auto& [key, mesh] : meshes) {
-        glDeleteVertexArrays(1, &mesh.vao);
         glDeleteBuffers(1, &mesh.vertexBuffer);
         glDeleteBuffers(1, &mesh.indexBuffer);
     }
@@ -129,10 +156,10 @@ GpuBackend::~GpuBackend() {
     if (shadowFramebuffer) glDeleteFramebuffers(1, &shadowFramebuffer);
     if (depthCopy) glDeleteTextures(1, &depthCopy);
     if (depthCopyFramebuffer) glDeleteFramebuffers(1, &depthCopyFramebuffer);
-    glDeleteBuffers(1, &instanceBuffer);
     glDeleteVertexArrays(1, &uiVao);
     glDeleteBuffers(1, &uiVertexBuffer);
     glDeleteBuffers(1, &uiIndexBuffer);
+    glDeleteBuffers(1, &uiModeBuffer);
 }
 
 const GpuProgram& GpuBackend::Program(const Shader& shader, const std::vector<std::string>& keywords) {
@@ -223,6 +250,7 @@ GpuProgram GpuBackend::Build(const Shader& shader, const std::vector<std::string
     program.time = builtIn("u_Time");
     program.screenSize = builtIn("u_ScreenSize");
     program.alphaTexture = builtIn("u_AlphaTexture");
+    program.uiMode = glGetAttribLocation(id, "a_Mode");
     // Engine textures take the units after the material's.
     auto samplerUnit = [&](const char* name) {
         GLint location = builtIn(name);
@@ -264,13 +292,13 @@ GpuProgram GpuBackend::Build(const Shader& shader, const std::vector<std::string
 GpuMesh& GpuBackend::Mesh(const Engine::Mesh& mesh) {
     GpuMesh& gpu = meshes[mesh.uid()];
     gpu.lastUsedFrame = frame;
-    if (gpu.vao && gpu.version == mesh.version()) return gpu;
-    if (!gpu.vao) {
-        glGenVertexArrays(1, &gpu.vao);
+    if (gpu.vertexBuffer && gpu.version == mesh.version()) return gpu;
+    if (!gpu.vertexBuffer) {
         glGenBuffers(1, &gpu.vertexBuffer);
         glGenBuffers(1, &gpu.indexBuffer);
     }
     gpu.version = mesh.version();
+    ++counts.meshUploads;
 
     const auto& positions = mesh.vertices();
     const auto& normals = mesh.normals();
@@ -294,55 +322,62 @@ GpuMesh& GpuBackend::Mesh(const Engine::Mesh& mesh) {
         indices.insert(indices.end(), triangles.begin(), triangles.end());
     }
 
-    glBindVertexArray(gpu.vao);
+    // The element binding belongs to the bound vertex array; none of the drawing ones may change here.
+    glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, gpu.vertexBuffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
                  GL_STATIC_DRAW);
-    const GLsizei stride = kVertexFloats * sizeof(float);
+    return gpu;
+}
+
+std::size_t GpuBackend::ArrayKeyHash::operator()(const ArrayKey& k) const {
+    return std::hash<std::uint64_t>()(k.mesh * 0x9E3779B97F4A7C15ull ^ (static_cast<std::uint64_t>(k.program) << 32 | k.use));
+}
+
+void GpuBackend::BindInstanced(const Engine::Mesh& mesh, const GpuMesh& gpu, const GpuProgram& program, const float* records,
+                               std::size_t floatCount) {
+    std::uint32_t& uses = usesThisFrame[{mesh.uid(), program.id, 0}];
+    GpuInstancedArray& array = instancedArrays[{mesh.uid(), program.id, uses++}];
+    array.lastUsedFrame = frame;
+    if (!array.vao) {
+        glGenVertexArrays(1, &array.vao);
+        glGenBuffers(1, &array.instanceBuffer);
+    }
+    glBindVertexArray(array.vao);
+    if (array.meshBuffer != gpu.vertexBuffer) LayOutInstanced(array, gpu, program);
+    glBindBuffer(GL_ARRAY_BUFFER, array.instanceBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(floatCount * sizeof(float)), records, GL_STREAM_DRAW);
+}
+
+void GpuBackend::LayOutInstanced(GpuInstancedArray& array, const GpuMesh& gpu, const GpuProgram& program) {
+    array.meshBuffer = gpu.vertexBuffer;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.vertexBuffer);
+    const GLsizei vertexStride = kVertexFloats * sizeof(float);
     const GLint sizes[4] = {3, 3, 2, 4};
     std::size_t offset = 0;
     for (GLuint location = 0; location < 4; ++location) {
         glEnableVertexAttribArray(location);
-        glVertexAttribPointer(location, sizes[location], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
+        AttributePointer(location, sizes[location], vertexStride, offset);
         offset += static_cast<std::size_t>(sizes[location]) * sizeof(float);
     }
-    glBindVertexArray(0);
-    return gpu;
-}
-
-void GpuBackend::BindInstanceLayout(GpuMesh& mesh, const GpuProgram& program, std::size_t offsetBytes) {
-    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, array.instanceBuffer);
     const GLsizei stride = program.instanceStrideFloats * static_cast<GLsizei>(sizeof(float));
-    std::uint32_t wanted = 0;
-    for (GLuint column = 0; column < 4; ++column) {
-        GLuint location = kFirstInstanceLocation + column;
-        wanted |= 1u << location;
+    auto instanced = [&](GLuint location, GLint components, std::size_t offsetFloats) {
         glEnableVertexAttribArray(location);
-        glVertexAttribPointer(location, 4, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const void*>(offsetBytes + column * 4 * sizeof(float)));
+        AttributePointer(location, components, stride, offsetFloats * sizeof(float));
         glVertexAttribDivisor(location, 1);
-    }
-    for (const GpuProgram::InstanceInput& input : program.instanceInputs) {
-        auto location = static_cast<GLuint>(input.location);
-        if (location >= 32) continue;
-        wanted |= 1u << location;
-        glEnableVertexAttribArray(location);
-        glVertexAttribPointer(location, input.components, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const void*>(offsetBytes + static_cast<std::size_t>(input.offsetFloats) * sizeof(float)));
-        glVertexAttribDivisor(location, 1);
-    }
-    // Inputs a previous program used and this one does not would read past this batch's records.
-    std::uint32_t stale = mesh.enabledInstanceMask & ~wanted;
-    for (GLuint location = 0; location < 32; ++location)
-        if (stale & (1u << location)) glDisableVertexAttribArray(location);
-    mesh.enabledInstanceMask = wanted;
+    };
+    for (GLuint column = 0; column < 4; ++column) instanced(kFirstInstanceLocation + column, 4, column * 4u);
+    for (const GpuProgram::InstanceInput& input : program.instanceInputs)
+        instanced(static_cast<GLuint>(input.location), input.components, static_cast<std::size_t>(input.offsetFloats));
 }
 
-void GpuBackend::UploadInstances(const std::vector<float>& data) {
-    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STREAM_DRAW);
+void GpuBackend::AttributePointer(GLuint location, GLint components, GLsizei stride, std::size_t offsetBytes) {
+    glVertexAttribPointer(location, components, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetBytes));
+    ++counts.attributePointers;
 }
 
 GLuint GpuBackend::Texture(const Texture2D& texture) {
@@ -419,9 +454,14 @@ bool GpuBackend::EnsureDepthCopy(int width, int height) {
 void GpuBackend::EndFrame() {
     // Drop GPU copies of meshes and textures nobody drew for a while (rebuilt or destroyed).
     if (frame % 60 == 0) {
-        std::erase_if(meshes, [&](auto& entry) {
+        std::erase_if(instancedArrays, [&](auto& entry) {
             if (frame - entry.second.lastUsedFrame < kReleaseAfterFrames) return false;
             glDeleteVertexArrays(1, &entry.second.vao);
+            glDeleteBuffers(1, &entry.second.instanceBuffer);
+            return true;
+        });
+        std::erase_if(meshes, [&](auto& entry) {
+            if (frame - entry.second.lastUsedFrame < kReleaseAfterFrames) return false;
             glDeleteBuffers(1, &entry.second.vertexBuffer);
             glDeleteBuffers(1, &entry.second.indexBuffer);
             return true;

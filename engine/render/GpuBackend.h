@@ -43,18 +43,30 @@ struct GpuProgram {
           shadowMap = -1, shadowMatrices = -1, cascadeSplits = -1, cascadeCount = -1, shadowParams = -1,
           receiveShadows = -1, time = -1, screenSize = -1, mainTex = -1, alphaTexture = -1, opaqueTexture = -1,
           depthTexture = -1;
+    GLint uiMode = -1;  ///< location of the UI vertex mode input, when the program reads it
 
     bool HasInstanceInput(int propertyId) const;
+    /// True when a material uniform or sampler of the program reads the property.
+    bool HasMaterialUniform(int propertyId) const;
 };
 
 struct GpuMesh {
-    GLuint vao = 0, vertexBuffer = 0, indexBuffer = 0;
+    GLuint vertexBuffer = 0, indexBuffer = 0;
     unsigned version = 0;
     struct Range {
         std::uint32_t first = 0, count = 0;
     };
     std::vector<Range> submeshes;
-    std::uint32_t enabledInstanceMask = 0;  ///< attribute locations >= 4 currently enabled in the VAO
+    std::uint64_t lastUsedFrame = 0;
+};
+
+/// A vertex array that draws one mesh with one program's instance records from an instance
+/// buffer of its own. GLES 3.0 has no base instance to start a draw part-way into a shared
+/// buffer, so giving every batch its own buffer is what lets the attribute pointers be set once,
+/// when the array is made.
+struct GpuInstancedArray {
+    GLuint vao = 0, instanceBuffer = 0;
+    GLuint meshBuffer = 0;  ///< the mesh vertex buffer the pointers were set for
     std::uint64_t lastUsedFrame = 0;
 };
 
@@ -87,14 +99,24 @@ public:
     GpuMesh& Mesh(const Engine::Mesh& mesh);
     GLuint Texture(const Texture2D& texture);
 
-    /// Points the VAO's instance attributes (locations 4..) at `offsetBytes` in the instance buffer.
-    void BindInstanceLayout(GpuMesh& mesh, const GpuProgram& program, std::size_t offsetBytes);
-    /// Uploads this pass's instance records.
-    void UploadInstances(const std::vector<float>& data);
-    GLuint instanceBuffer = 0;
+    /// Binds a vertex array for `mesh` (uploaded as `gpu`) laid out for `program`, and fills its
+    /// instance buffer with `floatCount` floats of instance records. Each call of a frame for the
+    /// same mesh and program takes the next array, so no two batches share an instance buffer.
+    void BindInstanced(const Engine::Mesh& mesh, const GpuMesh& gpu, const GpuProgram& program, const float* records,
+                       std::size_t floatCount);
 
+    /// Starts handing out each mesh and program's vertex arrays from the first again.
+    void BeginFrame() { usesThisFrame.clear(); }
     void EndFrame();
     std::uint64_t frame = 0;
+
+    /// GL work of the current frame that should vanish once nothing changes; the renderer resets it.
+    struct Counts {
+        int meshUploads = 0;
+        int attributePointers = 0;
+    } counts;
+    /// glVertexAttribPointer on the bound vertex array and array buffer, counted.
+    void AttributePointer(GLuint location, GLint components, GLsizei stride, std::size_t offsetBytes);
 
     RenderTarget screen;     ///< the finished image at screen size (colour texture)
     RenderTarget scene;      ///< 3D drawing when MSAA or render scale differ from the screen
@@ -107,11 +129,25 @@ public:
     bool EnsureDepthCopy(int width, int height);
 
     GLuint uiVao = 0, uiVertexBuffer = 0, uiIndexBuffer = 0;
+    GLuint uiModeBuffer = 0;  ///< one float per UI vertex at location 1: how its fragment takes the texture
 
 private:
     GpuProgram Build(const Shader& shader, const std::vector<std::string>& keywords);
     std::unordered_map<std::string, GpuProgram> programs;
+    struct ArrayKey {
+        std::uint64_t mesh = 0;
+        GLuint program = 0;
+        std::uint32_t use = 0;  ///< which use of this mesh and program in the frame
+        bool operator==(const ArrayKey&) const = default;
+    };
+    struct ArrayKeyHash {
+        std::size_t operator()(const ArrayKey& k) const;
+    };
+    void LayOutInstanced(GpuInstancedArray& array, const GpuMesh& gpu, const GpuProgram& program);
+
     std::unordered_map<std::uint64_t, GpuMesh> meshes;
+    std::unordered_map<ArrayKey, GpuInstancedArray, ArrayKeyHash> instancedArrays;
+    std::unordered_map<ArrayKey, std::uint32_t, ArrayKeyHash> usesThisFrame;  ///< keyed with use 0
     std::unordered_map<std::uint64_t, GpuTexture> textures;
 };
 

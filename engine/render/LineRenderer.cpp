@@ -83,10 +83,16 @@ const Mesh* LineRenderer::DrawMesh(const Camera* camera, glm::mat4& localToWorld
 }
 
 const Mesh* LineRenderer::UploadStrip(const glm::vec3& eye) {
+    const glm::vec3 normal = glm::normalize(eye - vertices.front());
+    // A line and eye that stayed put build the same strip; keeping the mesh untouched keeps the
+    // renderer from uploading it again.
+    const bool same = strip->vertices() == vertices && strip->uv() == uvs && strip->colors() == colors &&
+                      strip->GetTriangles() == triangles && !strip->normals().empty() && strip->normals().front() == normal;
+    if (same) return strip.get();
     strip->SetVertices(vertices);
     strip->SetUVs(uvs);
     strip->SetColors(colors);
-    strip->SetNormals(std::vector<glm::vec3>(vertices.size(), glm::normalize(eye - vertices.front())));
+    strip->SetNormals(std::vector<glm::vec3>(vertices.size(), normal));
     strip->SetTriangles(triangles);
     return strip.get();
 }

@@ -4,7 +4,9 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <optional>
+#include <unordered_map>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -21,6 +23,7 @@
 #include "engine/render/GpuBackend.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
+#include "engine/render/MeshMerger.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderPipelineAsset.h"
 
@@ -89,6 +92,23 @@ bool Intersects(const std::array<Plane, 6>& planes, const Bounds& box) {
     return true;
 }
 
+/// The clip-space x/y box that holds `box` on screen; everything when part of it is behind the eye.
+glm::vec4 ScreenRect(const glm::mat4& viewProj, const Bounds& box) {
+    glm::vec4 rect(std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                   -std::numeric_limits<float>::max());
+    for (int corner = 0; corner < 8; ++corner) {
+        glm::vec3 sign(corner & 1 ? 1.0f : -1.0f, corner & 2 ? 1.0f : -1.0f, corner & 4 ? 1.0f : -1.0f);
+        glm::vec4 clip = viewProj * glm::vec4(box.center + sign * box.extents, 1.0f);
+        if (clip.w <= 1e-4f) return {-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                                     std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
+        glm::vec2 ndc = glm::vec2(clip) / clip.w;
+        rect = {std::min(rect.x, ndc.x), std::min(rect.y, ndc.y), std::max(rect.z, ndc.x), std::max(rect.w, ndc.y)};
+    }
+    return rect;
+}
+
+bool Overlap(const glm::vec4& a, const glm::vec4& b) { return a.x <= b.z && b.x <= a.z && a.y <= b.w && b.y <= a.w; }
+
 void ApplyState(const Shader& shader, bool shadowPass, bool twoSided) {
     CullMode cull = shadowPass ? (twoSided ? CullMode::Off : CullMode::Back) : shader.cull;
     if (cull == CullMode::Off) {
@@ -125,6 +145,9 @@ void SetUniform(const GpuProgram::Uniform& u, const glm::vec4& v) {
 
 /// What one frame collects; kept between frames so its buffers are reused.
 struct Renderer::FrameState {
+    struct Item;
+    /// An instance input's value for one item: its override, else its material's.
+    static glm::vec4 InstanceValue(const Item& item, int propertyId);
     struct Item {
         const Mesh* mesh = nullptr;
         int submesh = 0;
@@ -132,6 +155,9 @@ struct Renderer::FrameState {
         const Shader* shader = nullptr;
         const GpuProgram* program = nullptr;
         const PropertySheet* overrides = nullptr;
+        int uniformGroup = 0;  ///< materials of one program whose uniforms and textures are equal share a group
+        bool oneOff = false;   ///< an opaque small mesh no other item draws
+        glm::vec4 screenRect{0.0f};  ///< transparent items: clip-space x/y box (min, max) that holds the draw
         bool overridesUniforms = false;  ///< overrides that cannot ride in instance records
         bool receiveShadows = true;
         bool twoSided = false;
@@ -141,9 +167,16 @@ struct Renderer::FrameState {
         glm::mat4 model{1.0f};
     };
     std::vector<Item> items;
+    std::vector<Item> mergedItems;
+    std::vector<float> uiModes;
+    std::unordered_map<const Mesh*, int> meshUses;
+    std::vector<MeshMerger::Part> mergeParts;
+    MeshMerger merger;
+    /// Per program, one material of each uniform group seen this frame (its index is the group).
+    std::unordered_map<const GpuProgram*, std::vector<const Material*>> uniformGroups;
     std::vector<float> instanceData;
     std::vector<std::size_t> batchStarts;
-    std::vector<std::size_t> batchOffsets;  ///< bytes into the instance buffer, per batch
+    std::vector<std::size_t> batchOffsets;  ///< floats into instanceData where each batch starts, and its end
 
     // Per camera
     glm::mat4 viewProj{1.0f};
@@ -159,6 +192,12 @@ struct Renderer::FrameState {
     const GpuProgram* lastProgram = nullptr;
 };
 
+glm::vec4 Renderer::FrameState::InstanceValue(const Item& item, int propertyId) {
+    const PropertySheet::Entry* e = item.overrides ? item.overrides->Find(propertyId) : nullptr;
+    if (e && e->type != PropertySheet::Type::Texture) return e->value;
+    return item.material->GetVector(propertyId);
+}
+
 Renderer::Renderer() : state(std::make_unique<FrameState>()) {
     if (!HasCurrentGlContext()) return;
     backend = std::make_unique<GpuBackend>();
@@ -170,6 +209,8 @@ void Renderer::Render() {
     stats = {};
     frameDrawn = false;
     if (!backend) return;
+    backend->counts = {};
+    backend->BeginFrame();
     const RenderPipelineAsset& asset = *GraphicsSettings::renderPipelineAsset();
     const int screenWidth = Screen::width(), screenHeight = Screen::height();
     if (!backend->screen.Ensure(screenWidth, screenHeight, 1, true)) return;
@@ -189,6 +230,7 @@ void Renderer::Render() {
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
+    state->merger.BeginFrame();
     std::vector<Camera*> cameras = Camera::allCameras();
     std::stable_sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
     state->light = Light::MainLight();
@@ -213,6 +255,12 @@ void Renderer::Render() {
                           target->width == screenWidth && target->height == screenHeight ? GL_NEAREST : GL_LINEAR);
     }
     frameDrawn = true;
+    TakeBackendCounts();
+}
+
+void Renderer::TakeBackendCounts() {
+    stats.meshUploads = backend->counts.meshUploads;
+    stats.attributePointers = backend->counts.attributePointers;
 }
 
 void Renderer::RenderCamera(Camera& camera, RenderTarget& target, float renderScale) {
@@ -227,7 +275,7 @@ void Renderer::RenderCamera(Camera& camera, RenderTarget& target, float renderSc
     {
         ScopedTimer timer(stats.prepareMilliseconds);
         CollectCameraDraws(camera, s.viewProj);
-        opaqueCount = SortForDrawing();
+        opaqueCount = MergeSmallMeshes(SortForDrawing());
     }
 
     glm::ivec4 rect = camera.pixelRect();
@@ -278,11 +326,22 @@ std::size_t Renderer::SortForDrawing() {
     // Transparent: back to front.
     auto& items = state->items;
     auto firstTransparent = std::stable_partition(items.begin(), items.end(), [](const FrameState::Item& i) { return i.queue < 2500; });
+    // Small meshes drawn only once gather by material, so MergeSmallMeshes finds them side by side.
+    auto& uses = state->meshUses;
+    uses.clear();
+    for (auto i = items.begin(); i != firstTransparent; ++i) ++uses[i->mesh];
+    for (auto i = items.begin(); i != firstTransparent; ++i) i->oneOff = uses[i->mesh] == 1 && MeshMerger::Mergeable(*i->mesh);
     std::sort(items.begin(), firstTransparent, [](const FrameState::Item& a, const FrameState::Item& b) {
         if (a.queue != b.queue) return a.queue < b.queue;
         if (a.pass != b.pass) return a.pass < b.pass;
         if (a.program != b.program) return a.program < b.program;
-        if (a.material != b.material) return a.material < b.material;
+        if (a.uniformGroup != b.uniformGroup) return a.uniformGroup < b.uniformGroup;
+        if (a.oneOff != b.oneOff) return a.oneOff < b.oneOff;
+        if (a.oneOff) {
+            if (a.receiveShadows != b.receiveShadows) return a.receiveShadows < b.receiveShadows;
+            if (a.material != b.material) return a.material < b.material;
+            if (a.overrides != b.overrides) return a.overrides < b.overrides;
+        }
         if (a.mesh != b.mesh) return a.mesh < b.mesh;
         if (a.submesh != b.submesh) return a.submesh < b.submesh;
         if (a.receiveShadows != b.receiveShadows) return a.receiveShadows < b.receiveShadows;
@@ -293,12 +352,107 @@ std::size_t Renderer::SortForDrawing() {
         if (a.distance != b.distance) return a.distance > b.distance;
         return a.pass < b.pass;
     });
+    GatherTransparentBatches(static_cast<std::size_t>(firstTransparent - items.begin()));
     return static_cast<std::size_t>(firstTransparent - items.begin());
+}
+
+void Renderer::GatherTransparentBatches(std::size_t first) {
+    auto& items = state->items;
+    // Back to front, an item may move back next to the last earlier one it can share a draw with
+    // when no item in between covers any of its pixels: draws that touch no common pixel give the
+    // same picture in either order. Additive draws without depth writes sum the same in any order,
+    // so they pass each other even where they overlap.
+    auto additive = [](const FrameState::Item& i) { return i.shader->blend == BlendMode::Additive && !i.shader->zWrite; };
+    auto shareDraw = [](const FrameState::Item& a, const FrameState::Item& b) {
+        if (a.program != b.program || a.uniformGroup != b.uniformGroup || a.pass != b.pass || a.queue != b.queue ||
+            a.receiveShadows != b.receiveShadows || a.overridesUniforms != b.overridesUniforms ||
+            (a.overridesUniforms && a.overrides != b.overrides))
+            return false;
+        if (a.mesh == b.mesh) return a.submesh == b.submesh;
+        if (a.overridesUniforms || !MeshMerger::Mergeable(*a.mesh) || !MeshMerger::Mergeable(*b.mesh)) return false;
+        for (const GpuProgram::InstanceInput& input : a.program->instanceInputs)
+            if (FrameState::InstanceValue(a, input.propertyId) != FrameState::InstanceValue(b, input.propertyId)) return false;
+        return true;
+    };
+    for (std::size_t i = first + 1; i < items.size(); ++i) {
+        if (shareDraw(items[i - 1], items[i])) continue;
+        for (std::size_t k = i - 1; k-- > first;) {
+            const FrameState::Item& passed = items[k + 1];
+            if (passed.queue != items[i].queue) break;
+            if (Overlap(passed.screenRect, items[i].screenRect) && !(additive(passed) && additive(items[i]))) break;
+            if (!shareDraw(items[k], items[i])) continue;
+            std::rotate(items.begin() + static_cast<std::ptrdiff_t>(k + 1), items.begin() + static_cast<std::ptrdiff_t>(i),
+                        items.begin() + static_cast<std::ptrdiff_t>(i + 1));
+            break;
+        }
+    }
+}
+
+std::size_t Renderer::MergeSmallMeshes(std::size_t opaqueCount) {
+    FrameState& s = *state;
+    auto& items = s.items;
+    // A small mesh drawn once (not instanced with a neighbour of the same mesh) may join its
+    // neighbours when everything but the mesh and its place would draw them in one batch.
+    auto single = [&](std::size_t i) {
+        const Mesh* mesh = items[i].mesh;
+        return MeshMerger::Mergeable(*mesh) && (i == 0 || items[i - 1].mesh != mesh) &&
+               (i + 1 == items.size() || items[i + 1].mesh != mesh);
+    };
+    auto joins = [&](const FrameState::Item& a, const FrameState::Item& b) {
+        if (a.program != b.program || a.uniformGroup != b.uniformGroup || a.pass != b.pass || a.queue != b.queue ||
+            a.receiveShadows != b.receiveShadows || a.overridesUniforms || b.overridesUniforms)
+            return false;
+        for (const GpuProgram::InstanceInput& input : a.program->instanceInputs)
+            if (FrameState::InstanceValue(a, input.propertyId) != FrameState::InstanceValue(b, input.propertyId)) return false;
+        return true;
+    };
+    s.mergedItems.clear();
+    std::size_t mergedOpaque = 0;
+    for (std::size_t i = 0; i < items.size();) {
+        std::size_t end = i + 1;
+        if (single(i))
+            while (end < items.size() && single(end) && joins(items[i], items[end])) ++end;
+        FrameState::Item item = items[i];
+        if (end - i > 1) {
+            s.mergeParts.clear();
+            for (std::size_t k = i; k < end; ++k) s.mergeParts.push_back({items[k].mesh, items[k].model});
+            item.mesh = s.merger.Merge(s.mergeParts);
+            item.model = glm::mat4(1.0f);
+        }
+        if (i < opaqueCount) ++mergedOpaque;
+        s.mergedItems.push_back(item);
+        i = end;
+    }
+    std::swap(items, s.mergedItems);
+    return mergedOpaque;
+}
+
+int Renderer::UniformGroup(const Material& material, const GpuProgram& program) {
+    auto sameUniforms = [&](const Material& a, const Material& b) {
+        if (&a == &b) return true;
+        for (const GpuProgram::Uniform& u : program.materialUniforms) {
+            if (u.textureUnit < 0) {
+                if (a.GetVector(u.propertyId) != b.GetVector(u.propertyId)) return false;
+                continue;
+            }
+            const PropertySheet::Entry* ea = a.Properties().Find(u.propertyId);
+            const PropertySheet::Entry* eb = b.Properties().Find(u.propertyId);
+            if ((ea ? ea->texture : nullptr) != (eb ? eb->texture : nullptr)) return false;
+        }
+        return true;
+    };
+    std::vector<const Material*>& groups = state->uniformGroups[&program];
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        if (sameUniforms(*groups[g], material)) return static_cast<int>(g);
+    groups.push_back(&material);
+    return static_cast<int>(groups.size() - 1);
 }
 
 void Renderer::CollectCameraDraws(Camera& camera, const glm::mat4& viewProj) {
     FrameState& s = *state;
     s.items.clear();
+    // Materials may change between frames, so the groups are found anew.
+    for (auto& [program, groups] : s.uniformGroups) groups.clear();
     const auto planes = FrustumPlanes(viewProj);
     World* world = &World::Current();
     for (RendererComponent* r : RendererComponent::Enabled()) {
@@ -327,14 +481,21 @@ void Renderer::CollectCameraDraws(Camera& camera, const glm::mat4& viewProj) {
                 item.shader = shader;
                 item.program = &backend->Program(*shader, material->shaderKeywords());
                 item.overrides = overrides;
+                item.uniformGroup = UniformGroup(*material, *item.program);
+                // Only overrides the program reads as uniforms split a batch; instance inputs ride
+                // in the records and properties the program does not read change nothing.
                 if (overrides)
                     for (const PropertySheet::Entry& e : overrides->Entries())
-                        if (e.type == PropertySheet::Type::Texture || !item.program->HasInstanceInput(e.id)) item.overridesUniforms = true;
+                        if (e.type == PropertySheet::Type::Texture ? item.program->HasMaterialUniform(e.id)
+                                                                   : !item.program->HasInstanceInput(e.id) &&
+                                                                         item.program->HasMaterialUniform(e.id))
+                            item.overridesUniforms = true;
                 item.receiveShadows = r->receiveShadows;
                 item.queue = material->EffectiveRenderQueue();
                 item.pass = pass;
                 item.distance = distance;
                 item.model = model;
+                if (item.queue >= 2500) item.screenRect = ScreenRect(viewProj, box);
                 s.items.push_back(item);
                 const auto& extra = material->shader()->extraPasses;
                 shader = pass < static_cast<int>(extra.size()) ? extra[static_cast<std::size_t>(pass)].get() : nullptr;
@@ -458,7 +619,7 @@ void Renderer::DrawItems(std::size_t first, std::size_t count, bool shadowPass) 
     if (count == 0) return;
     auto sameBatch = [&](const FrameState::Item& a, const FrameState::Item& b) {
         if (shadowPass) return a.mesh == b.mesh && a.submesh == b.submesh && a.twoSided == b.twoSided;
-        return a.program == b.program && a.material == b.material && a.mesh == b.mesh && a.submesh == b.submesh &&
+        return a.program == b.program && a.uniformGroup == b.uniformGroup && a.mesh == b.mesh && a.submesh == b.submesh &&
                a.pass == b.pass && a.receiveShadows == b.receiveShadows && a.overridesUniforms == b.overridesUniforms &&
                (!a.overridesUniforms || a.overrides == b.overrides);
     };
@@ -472,21 +633,18 @@ void Renderer::DrawItems(std::size_t first, std::size_t count, bool shadowPass) 
         const FrameState::Item& item = s.items[i];
         if (i == first || !sameBatch(s.items[i - 1], item)) {
             s.batchStarts.push_back(i);
-            s.batchOffsets.push_back(s.instanceData.size() * sizeof(float));
+            s.batchOffsets.push_back(s.instanceData.size());
         }
         const float* matrix = glm::value_ptr(item.model);
         s.instanceData.insert(s.instanceData.end(), matrix, matrix + 16);
         for (const GpuProgram::InstanceInput& input : item.program->instanceInputs) {
-            glm::vec4 value;
-            const PropertySheet::Entry* e = item.overrides ? item.overrides->Find(input.propertyId) : nullptr;
-            if (e && e->type != PropertySheet::Type::Texture) value = e->value;
-            else value = item.material->GetVector(input.propertyId);
+            const glm::vec4 value = FrameState::InstanceValue(item, input.propertyId);
             s.instanceData.insert(s.instanceData.end(), {value.x, value.y, value.z, value.w});
         }
     }
     s.batchStarts.push_back(first + count);
+    s.batchOffsets.push_back(s.instanceData.size());
     packing.reset();
-    backend->UploadInstances(s.instanceData);
 
     const GpuProgram* current = nullptr;
     for (std::size_t b = 0; b + 1 < s.batchStarts.size(); ++b) {
@@ -546,8 +704,8 @@ void Renderer::DrawItems(std::size_t first, std::size_t count, bool shadowPass) 
         ApplyState(*item.shader, shadowPass, item.twoSided);
         GpuMesh& mesh = backend->Mesh(*item.mesh);
         if (static_cast<std::size_t>(item.submesh) >= mesh.submeshes.size()) continue;
-        glBindVertexArray(mesh.vao);
-        backend->BindInstanceLayout(mesh, program, s.batchOffsets[b]);
+        backend->BindInstanced(*item.mesh, mesh, program, s.instanceData.data() + s.batchOffsets[b],
+                               s.batchOffsets[b + 1] - s.batchOffsets[b]);
         const GpuMesh::Range& range = mesh.submeshes[static_cast<std::size_t>(item.submesh)];
         glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(range.count), GL_UNSIGNED_INT,
                                 reinterpret_cast<const void*>(static_cast<std::size_t>(range.first) * sizeof(std::uint32_t)), instances);
@@ -573,33 +731,32 @@ void Renderer::DrawUi(const UiDrawList& list) {
     glBindVertexArray(backend->uiVao);
     glBindBuffer(GL_ARRAY_BUFFER, backend->uiVertexBuffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.vertices.size() * sizeof(UiVertex)), list.vertices.data(), GL_STREAM_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, backend->uiIndexBuffer);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.indices.size() * sizeof(std::uint32_t)), list.indices.data(),
                  GL_STREAM_DRAW);
-    const auto stride = static_cast<GLsizei>(sizeof(UiVertex));
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(UiVertex, position)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(UiVertex, uv)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(UiVertex, color)));
-
     const auto indexCount = static_cast<std::uint32_t>(list.indices.size());
+    UploadUiModes(list);
+
+    auto materialOf = [](const UiBatch& batch) {
+        return batch.material ? batch.material : DefaultUiMaterial().get();
+    };
     for (std::size_t b = 0; b < list.batches.size();) {
         UiBatch batch = list.batches[b++];
-        // Neighbouring batches that share everything and continue each other's indices merge.
-        while (b < list.batches.size() && list.batches[b].texture == batch.texture && list.batches[b].material == batch.material &&
-               list.batches[b].alphaTexture == batch.alphaTexture && list.batches[b].firstIndex == batch.firstIndex + batch.indexCount)
+        const Material* material = materialOf(batch);
+        const GpuProgram& program = backend->Program(*material->shader(), material->shaderKeywords());
+        // Neighbouring batches that continue each other's indices merge when they share the
+        // material and texture; a program that reads the vertex modes also takes untextured
+        // neighbours and either kind of texture in the same draw.
+        auto joins = [&](const UiBatch& next) {
+            if (materialOf(next) != material || next.firstIndex != batch.firstIndex + batch.indexCount) return false;
+            if (program.uiMode < 0) return next.texture == batch.texture && next.alphaTexture == batch.alphaTexture;
+            return next.texture == batch.texture || !next.texture || !batch.texture;
+        };
+        while (b < list.batches.size() && joins(list.batches[b])) {
+            if (!batch.texture) batch.texture = list.batches[b].texture;
             batch.indexCount += list.batches[b++].indexCount;
+        }
         if (batch.indexCount == 0 || batch.firstIndex >= indexCount) continue;
         batch.indexCount = std::min(batch.indexCount, indexCount - batch.firstIndex);
-        std::shared_ptr<const Material> fallback;
-        const Material* material = batch.material;
-        if (!material) {
-            fallback = DefaultUiMaterial();
-            material = fallback.get();
-        }
-        const GpuProgram& program = backend->Program(*material->shader(), material->shaderKeywords());
         glUseProgram(program.id);
         if (program.screenSize >= 0)
             glUniform2f(program.screenSize, static_cast<float>(backend->screen.width), static_cast<float>(backend->screen.height));
@@ -629,6 +786,20 @@ void Renderer::DrawUi(const UiDrawList& list) {
     glBindVertexArray(0);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
+    TakeBackendCounts();
+}
+
+void Renderer::UploadUiModes(const UiDrawList& list) {
+    std::vector<float>& modes = state->uiModes;
+    modes.assign(list.vertices.size(), 0.0f);
+    for (const UiBatch& batch : list.batches) {
+        const float mode = !batch.texture ? 2.0f : batch.alphaTexture ? 1.0f : 0.0f;
+        const std::size_t end = std::min<std::size_t>(list.indices.size(), std::size_t{batch.firstIndex} + batch.indexCount);
+        for (std::size_t i = batch.firstIndex; i < end; ++i)
+            if (list.indices[i] < modes.size()) modes[list.indices[i]] = mode;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, backend->uiModeBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(modes.size() * sizeof(float)), modes.data(), GL_STREAM_DRAW);
 }
 
 void Renderer::FinishFrame() {
@@ -642,6 +813,13 @@ void Renderer::FinishFrame() {
                           GL_COLOR_BUFFER_BIT, GL_LINEAR);
     }
     backend->EndFrame();
+    // The first frame uploads and lays out everything it meets; only later frames show waste.
+    const bool first = runStats.frames == 0;
+    ++runStats.frames;
+    runStats.maxDrawCalls = std::max(runStats.maxDrawCalls, stats.drawCalls);
+    if (first) return;
+    runStats.maxMeshUploads = std::max(runStats.maxMeshUploads, stats.meshUploads);
+    runStats.maxAttributePointers = std::max(runStats.maxAttributePointers, stats.attributePointers);
 }
 
 Texture2D Renderer::ReadScreen() {

@@ -14,6 +14,8 @@ namespace Engine {
 
 class Camera;
 class GpuBackend;
+class Material;
+struct GpuProgram;
 struct RenderTarget;
 
 /// What the last frame cost the GPU side, counted by the renderer as it submits.
@@ -23,7 +25,17 @@ struct RenderStats {
     int uiDrawCalls = 0;      ///< the part of drawCalls spent on UI batches
     int instances = 0;        ///< mesh instances drawn (an instanced call counts all of its instances)
     int triangles = 0;
+    int meshUploads = 0;        ///< meshes whose vertices and indices went to the GPU (new or changed)
+    int attributePointers = 0;  ///< glVertexAttribPointer calls (vertex layouts specified)
     double prepareMilliseconds = 0.0;  ///< CPU time collecting, culling, sorting and packing draws (no GL calls)
+};
+
+/// Worst frames since the renderer was made, gathered in `FinishFrame`.
+struct RenderRunStats {
+    int frames = 0;             ///< frames finished
+    int maxDrawCalls = 0;       ///< most draw calls in one frame
+    int maxMeshUploads = 0;     ///< most mesh uploads in one frame after the first
+    int maxAttributePointers = 0;  ///< most attribute pointer calls in one frame after the first
 };
 
 /// Draws the world with OpenGL ES 3: every enabled camera (by depth) renders its shadow map,
@@ -56,6 +68,8 @@ public:
     /// Counters of the last rendered frame (reset at the start of each Render).
     const RenderStats& Stats() const { return stats; }
     int DrawCalls() const { return stats.drawCalls; }
+    /// Maxima over every frame finished so far.
+    const RenderRunStats& RunStats() const { return runStats; }
 
     /// True when a GL context was current at construction; otherwise every stage is a no-op.
     bool HasGpu() const { return backend != nullptr; }
@@ -67,11 +81,23 @@ private:
     void CollectCameraDraws(Camera& camera, const glm::mat4& viewProj);
     /// Orders the collected draws; returns how many are opaque (they come first).
     std::size_t SortForDrawing();
+    /// Moves transparent draws next to earlier ones they can share a draw with, where that cannot
+    /// change the picture.
+    void GatherTransparentBatches(std::size_t first);
+    /// Joins runs of small one-off meshes of one batch state into merged meshes; returns the new
+    /// opaque count.
+    std::size_t MergeSmallMeshes(std::size_t opaqueCount);
     void DrawItems(std::size_t first, std::size_t count, bool shadowPass);
+    void TakeBackendCounts();
+    /// Fills the UI vertex mode stream from the batches (texture, glyph coverage or colour alone).
+    void UploadUiModes(const UiDrawList& list);
+    /// Which group of this frame's materials with equal uniforms the material falls in for the program.
+    int UniformGroup(const Material& material, const GpuProgram& program);
 
     std::unique_ptr<GpuBackend> backend;
     std::unique_ptr<FrameState> state;
     RenderStats stats;
+    RenderRunStats runStats;
     bool frameDrawn = false;
 };
 

@@ -7,6 +7,7 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/World.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/resources/Fields.h"
 
@@ -27,7 +28,16 @@ void EyelidMeshGenerator::SetOpeningAngle(float degrees) {
     const bool atEnd = openingAngle == 0.0f || openingAngle == 360.0f;
     const float moved = std::abs(openingAngle - builtAngle);
     if (generatedMesh && (moved == 0.0f || (!atEnd && moved < kVisibleStepDegrees))) return;
+    if (generatedMesh && world() && world()->headless) {
+        rebuildPending = true;
+        return;
+    }
     Rebuild();
+}
+
+const Engine::Mesh* EyelidMeshGenerator::mesh() {
+    if (rebuildPending) Rebuild();
+    return generatedMesh.get();
 }
 
 void EyelidMeshGenerator::Rebuild() {
@@ -38,6 +48,7 @@ void EyelidMeshGenerator::Rebuild() {
     }
     BuildSphericalEyelid();
     builtAngle = openingAngle;
+    rebuildPending = false;
     if (auto* filter = gameObject()->GetComponent<Engine::MeshFilter>(); filter && filter->sharedMesh != generatedMesh)
         filter->SetMesh(generatedMesh);
 }

@@ -14,7 +14,8 @@ namespace Game {
 /// Builds an eyelid as a unit spherical shell around the polar axis x with a wedge-shaped opening
 /// of `openingAngle` centred on +z. Rebuilt when enabled and when the opening is set to an angle
 /// at least `kVisibleStepDegrees` from the built one (or to fully closed or open), so the eye may
-/// set it every frame.
+/// set it every frame. A headless world draws nothing, so there the rebuild waits until the mesh
+/// is asked for.
 class EyelidMeshGenerator final : public Engine::Component {
 public:
     // Settings
@@ -30,8 +31,9 @@ public:
     /// Makes the mesh on first use, builds it and hands it to the object's MeshFilter if any.
     void Rebuild();
 
-    /// The generated mesh ("Procedural Eyelid Mesh"); null before the first rebuild.
-    const Engine::Mesh* mesh() const { return generatedMesh.get(); }
+    /// The generated mesh ("Procedural Eyelid Mesh") showing the last opening set; null before
+    /// the first rebuild.
+    const Engine::Mesh* mesh();
 
     void OnEnable() override;
     void Describe(Engine::Fields& f) override;
@@ -41,6 +43,7 @@ private:
 
     std::shared_ptr<Engine::Mesh> generatedMesh;
     float builtAngle = -1.0f;  ///< the opening the mesh shows
+    bool rebuildPending = false;  ///< a visible change waits for the mesh to be asked for (headless)
     // Kept between rebuilds so an animated opening only rewrites positions and normals.
     std::vector<glm::vec3> positions;
     std::vector<glm::vec3> normals;

@@ -89,6 +89,15 @@ TEST_F(EyelidFixture, BoundsFollowTheOpening) {
     EXPECT_NEAR(mesh().bounds().max().y, std::sin(glm::radians(30.0f)), 1e-4f);
 }
 
+TEST_F(EyelidFixture, HeadlessOpeningsWaitUntilTheMeshIsAskedFor) {
+    ASSERT_TRUE(world->headless);
+    const unsigned built = filter->sharedMesh->version();
+    for (float opening : {70.0f, 200.0f, 300.0f}) lid->SetOpeningAngle(opening);
+    EXPECT_EQ(filter->sharedMesh->version(), built) << "nothing draws it, so nothing is rebuilt";
+    EXPECT_NEAR(mesh().bounds().max().y, std::sin(glm::radians(30.0f)), 1e-4f) << "asked for, it shows the last opening";
+    EXPECT_NE(filter->sharedMesh->version(), built);
+}
+
 TEST_F(EyelidFixture, ReopeningKeepsTrianglesAndTextureCoordinates) {
     const std::vector<std::uint32_t> triangles = mesh().GetTriangles();
     const std::vector<glm::vec2> uvs = mesh().uv();
