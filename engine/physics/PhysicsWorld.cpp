@@ -619,13 +619,15 @@ void PhysicsWorld::SyncTransforms() {
     PushTransforms(false);
 }
 
-void PhysicsWorld::BeginQuery() {
+void PhysicsWorld::BeginQuery(LayerMask layerMask) {
     if (!dirtyColliders.empty() || !dirtyBodies.empty() || !dirtyJoints.empty()) FlushChanges();
     if (scene.TransformChangeCount() != syncedChangeCount) PushTransforms(false);
-    // Bullet refreshes bounds at the start of a step; bodies have moved since.
-    if (boundsStale) {
+    // Bullet refreshes bounds at the start of a step; the bodies awake in it have moved since.
+    // A query that cannot hit any of them (the ground under a walker's feet) leaves that to
+    // whichever query can, or to the next step.
+    if (staleBoundsLayers & layerMask.bits()) {
         dynamics->updateAabbs();
-        boundsStale = false;
+        staleBoundsLayers = 0;
     }
 }
 
@@ -660,6 +662,7 @@ void PhysicsWorld::WriteBack() {
         body->previousRotation = body->currentRotation;
         body->currentPosition = object.position;
         body->currentRotation = object.rotation;
+        staleBoundsLayers |= body->layerBits;
         Transform* t = body->gameObject()->transform();
         t->SetPositionAndRotation(object.position, object.rotation);
         body->syncedStamp = t->changeStamp();
@@ -715,7 +718,7 @@ void PhysicsWorld::Simulate(float fixedDeltaTime) {
     }
     dynamics->stepSimulation(fixedDeltaTime, 0, fixedDeltaTime);
     ++steps;
-    boundsStale = true;
+    staleBoundsLayers = 0;
     WriteBack();
     // Written-back bodies are in sync already; only objects riding on them (triggers) follow.
     PushOwnedObjects();

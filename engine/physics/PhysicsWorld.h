@@ -48,8 +48,8 @@ class RigidBody;
 /// Queries bring Bullet up to date first, so they see every move made since the last step: a
 /// query between steps sees the bodies where the last step left them, plus whatever was added,
 /// rebuilt or moved by hand since. Bullet computes bounds before its bodies move, so the first
-/// query after a step refreshes the bounds of the bodies that were awake in it (once per step,
-/// and not at all in steps no query follows).
+/// query after a step that could hit a body awake in it (by its layer mask) refreshes the bounds
+/// of those bodies (once per step, and not at all in steps no such query follows).
 ///
 /// Report delivery order. After the step, every collider pair in contact is a record kept in
 /// the order the pair began touching (pairs that began in the same step follow Bullet's manifold
@@ -192,7 +192,7 @@ private:
     // Queries.
     bool HitsTriggers(QueryTriggerInteraction triggers) const;
     bool PassesQuery(const Collider* collider, const QueryFilter& filter) const;
-    void BeginQuery();
+    void BeginQuery(LayerMask layerMask);
     int CastSphere(const glm::vec3& origin, float radius, const glm::vec3& direction, float maxDistance,
                    const QueryFilter& filter, std::span<RaycastHit> results, bool includeStartOverlaps);
     int CastRay(const Ray& ray, float maxDistance, const QueryFilter& filter, std::span<RaycastHit> results);
@@ -231,7 +231,7 @@ private:
     bool bodiesNeedSort = false;
     bool flushing = false;
     bool targetsPending = false;       ///< a MovePosition / MoveRotation waits for the next step
-    bool boundsStale = false;  ///< bodies moved in the last step; query bounds need refreshing
+    LayerMaskBits staleBoundsLayers = 0;  ///< layers of the bodies that moved in the last step, bounds not yet refreshed
 };
 
 }  // namespace Engine
