@@ -15,6 +15,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/DynamicsWorld.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RayTraversal.h"
 #include "engine/physics/RigidBody.h"
 
 namespace Engine {
@@ -76,7 +77,7 @@ bool PhysicsWorld::PassesQuery(const Collider* collider, const QueryFilter& filt
 int PhysicsWorld::CastRay(const Ray& ray, float maxDistance, const QueryFilter& filter, std::span<RaycastHit> results) {
     float length = glm::length(ray.direction);
     if (!(length > 1e-6f) || !(maxDistance > 0.0f) || !IsFinite(ray.origin)) return 0;
-    BeginQuery(filter.layerMask);
+    BeginQuery();
     glm::vec3 direction = ray.direction / length;
     float reach = std::isfinite(maxDistance) ? maxDistance : kFarAway;
 
@@ -115,7 +116,7 @@ int PhysicsWorld::CastRay(const Ray& ray, float maxDistance, const QueryFilter& 
             return m_closestHitFraction;
         }
     } collector(*this, filter, results, ray.origin, direction, reach);
-    dynamics->rayTest(BulletMath::ToBt(ray.origin), BulletMath::ToBt(ray.origin + direction * reach), collector);
+    RayTestWorld(*dynamics, BulletMath::ToBt(ray.origin), BulletMath::ToBt(ray.origin + direction * reach), collector);
     return collector.count;
 }
 
@@ -123,7 +124,7 @@ int PhysicsWorld::CastSphere(const glm::vec3& origin, float radius, const glm::v
                              const QueryFilter& filter, std::span<RaycastHit> results, bool includeStartOverlaps) {
     float length = glm::length(rawDirection);
     if (!(length > 1e-6f) || !(maxDistance >= 0.0f) || !(radius > 0.0f) || !IsFinite(origin)) return 0;
-    BeginQuery(filter.layerMask);
+    BeginQuery();
     glm::vec3 direction = rawDirection / length;
     float reach = std::isfinite(maxDistance) ? maxDistance : kFarAway;
 
@@ -310,7 +311,7 @@ std::vector<Collider*> PhysicsWorld::OverlapBox(const glm::vec3& center, const g
                                                 QueryTriggerInteraction triggers) {
     std::vector<Collider*> found;
     if (!IsFinite(center) || !IsFinite(halfExtents) || !IsFinite(orientation)) return found;
-    BeginQuery(layerMask);
+    BeginQuery();
     QueryFilter filter{layerMask, HitsTriggers(triggers)};
     glm::vec3 half = glm::max(glm::abs(halfExtents), glm::vec3(Collider::kMinimumSize * 0.5f));
     btBoxShape box(BulletMath::ToBt(half));
@@ -357,7 +358,7 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const glm::vec3& center, floa
                                                    QueryTriggerInteraction triggers) {
     std::vector<Collider*> found;
     if (!IsFinite(center) || !(radius >= 0.0f)) return found;
-    BeginQuery(layerMask);
+    BeginQuery();
     QueryFilter filter{layerMask, HitsTriggers(triggers)};
     struct Candidates final : btBroadphaseAabbCallback {
         std::vector<const btCollisionObject*> objects;

@@ -619,16 +619,18 @@ void PhysicsWorld::SyncTransforms() {
     PushTransforms(false);
 }
 
-void PhysicsWorld::BeginQuery(LayerMask layerMask) {
+void PhysicsWorld::BeginQuery() {
     if (!dirtyColliders.empty() || !dirtyBodies.empty() || !dirtyJoints.empty()) FlushChanges();
     if (scene.TransformChangeCount() != syncedChangeCount) PushTransforms(false);
+    queried = true;
+    RefreshBounds();
+}
+
+void PhysicsWorld::RefreshBounds() {
     // Bullet refreshes bounds at the start of a step; the bodies awake in it have moved since.
-    // A query that cannot hit any of them (the ground under a walker's feet) leaves that to
-    // whichever query can, or to the next step.
-    if (staleBoundsLayers & layerMask.bits()) {
-        dynamics->updateAabbs();
-        staleBoundsLayers = 0;
-    }
+    if (!boundsStale) return;
+    dynamics->updateAabbs();
+    boundsStale = false;
 }
 
 void PhysicsWorld::WriteBack() {
@@ -662,7 +664,6 @@ void PhysicsWorld::WriteBack() {
         body->previousRotation = body->currentRotation;
         body->currentPosition = object.position;
         body->currentRotation = object.rotation;
-        staleBoundsLayers |= body->layerBits;
         Transform* t = body->gameObject()->transform();
         t->SetPositionAndRotation(object.position, object.rotation);
         body->syncedStamp = t->changeStamp();
@@ -718,11 +719,15 @@ void PhysicsWorld::Simulate(float fixedDeltaTime) {
     }
     dynamics->stepSimulation(fixedDeltaTime, 0, fixedDeltaTime);
     ++steps;
-    staleBoundsLayers = 0;
+    boundsStale = true;
     WriteBack();
     // Written-back bodies are in sync already; only objects riding on them (triggers) follow.
     PushOwnedObjects();
     syncedChangeCount = scene.TransformChangeCount();
+    // A world queried between its last two steps is queried again before the next one: the
+    // bounds are refreshed here, in the step, rather than by whichever query comes first.
+    if (queried) RefreshBounds();
+    queried = false;
     RemoveBrokenJoints();
     CollectReports();
     DeliverReports();

@@ -47,9 +47,10 @@ class RigidBody;
 ///  4. joints that broke are removed; then the step's reports are delivered (below).
 /// Queries bring Bullet up to date first, so they see every move made since the last step: a
 /// query between steps sees the bodies where the last step left them, plus whatever was added,
-/// rebuilt or moved by hand since. Bullet computes bounds before its bodies move, so the first
-/// query after a step that could hit a body awake in it (by its layer mask) refreshes the bounds
-/// of those bodies (once per step, and not at all in steps no such query follows).
+/// rebuilt or moved by hand since. Bullet computes bounds before its bodies move, so the bounds
+/// of the bodies awake in a step are refreshed once after it: by the step itself in a world that
+/// was queried since the step before (queries come every step in a game), else by the first
+/// query that follows, if any; a world no query looks at never pays for it.
 ///
 /// Report delivery order. After the step, every collider pair in contact is a record kept in
 /// the order the pair began touching (pairs that began in the same step follow Bullet's manifold
@@ -192,7 +193,8 @@ private:
     // Queries.
     bool HitsTriggers(QueryTriggerInteraction triggers) const;
     bool PassesQuery(const Collider* collider, const QueryFilter& filter) const;
-    void BeginQuery(LayerMask layerMask);
+    void BeginQuery();
+    void RefreshBounds();
     int CastSphere(const glm::vec3& origin, float radius, const glm::vec3& direction, float maxDistance,
                    const QueryFilter& filter, std::span<RaycastHit> results, bool includeStartOverlaps);
     int CastRay(const Ray& ray, float maxDistance, const QueryFilter& filter, std::span<RaycastHit> results);
@@ -231,7 +233,8 @@ private:
     bool bodiesNeedSort = false;
     bool flushing = false;
     bool targetsPending = false;       ///< a MovePosition / MoveRotation waits for the next step
-    LayerMaskBits staleBoundsLayers = 0;  ///< layers of the bodies that moved in the last step, bounds not yet refreshed
+    bool boundsStale = false;  ///< bodies moved in the last step; query bounds need refreshing
+    bool queried = false;      ///< a query ran since the last step
 };
 
 }  // namespace Engine

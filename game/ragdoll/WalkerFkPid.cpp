@@ -210,9 +210,9 @@ void WalkerFkPid::ManualFixedUpdate(float dt, float externalPidFactor) {
     const float shoulderFactor = factor(s.shoulder.staggerResistance);
     const float headFactor = factor(s.head.staggerResistance);
 
-    UpdateGrounding();
     const glm::quat yawFrame = UprightYawFrame();
     const bool pivotIsLeft = ChoosePivot(dt);
+    UpdateGrounding(pivotIsLeft);
 
     lastThighTgtL = lastThighErrL = lastThighTorqueL = 0.0f;
     lastThighTgtR = lastThighErrR = lastThighTorqueR = 0.0f;
@@ -330,10 +330,13 @@ glm::vec3 WalkerFkPid::CalcCenterOfMass() const {
     return totalMass > 0.0f ? weighted / totalMass : sum;
 }
 
-void WalkerFkPid::UpdateGrounding() {
+void WalkerFkPid::UpdateGrounding(bool pivotIsLeft) {
+    // Only the pivot foot's ground matters to the step (its friction); the other foot is probed
+    // for the log alone.
+    const bool both = log.IsOpen();
     isGroundingL = isGroundingR = false;
-    if (footL) isGroundingL = CheckGrounded(footL->transform()->position());
-    if (footR) isGroundingR = CheckGrounded(footR->transform()->position());
+    if (footL && (pivotIsLeft || both)) isGroundingL = CheckGrounded(footL->transform()->position());
+    if (footR && (!pivotIsLeft || both)) isGroundingR = CheckGrounded(footR->transform()->position());
 }
 
 bool WalkerFkPid::CheckGrounded(const glm::vec3& pos) const {

@@ -130,6 +130,8 @@ public:
 
     // Diagnostics of the last step.
     bool DebugPivotIsLeft() const { return debugPivotIsLeft; }
+    /// Whether the foot stood on ground in the last step; the stepping foot reads false unless
+    /// the log is open (only the pivot foot is probed otherwise).
     bool DebugIsGroundingL() const { return isGroundingL; }
     bool DebugIsGroundingR() const { return isGroundingR; }
     const PivotCalculation& DebugPivotCalculation() const { return pivotCalculation; }
@@ -151,7 +153,8 @@ private:
                                  const glm::quat* parentRotOverride);
     bool ChoosePivot(float dt);
     bool CalcPivotIsLeft();
-    void UpdateGrounding();
+    /// Probes the ground under the pivot foot, and under the other one too while the log is open.
+    void UpdateGrounding(bool pivotIsLeft);
     void ApplyFootFriction(bool pivotIsLeft, float pidFactor);
     /// Whether `point` lies inside the keep-away circle round `goalTarget` or outside its field.
     bool OutsideGoalField(const glm::vec3& point) const;
