@@ -175,7 +175,7 @@ private:
     void RemoveConstraint(Joint* joint);
     void DetachJointsOf(RigidBody* body);
     void PushTransforms(bool applyTargets);
-    void PushOwnedObjects();
+    void PushOwnedObjects(const std::vector<Collider*>& objects);
     void AddOwned(Collider* collider);
     void RemoveOwned(Collider* collider);
     void PollLayers();
@@ -221,6 +221,7 @@ private:
     std::vector<int> freeSlots;
     std::vector<RigidBody*> bodies;     ///< registered, parents before children
     std::vector<Collider*> owned;       ///< colliders with their own collision object in the world
+    std::vector<Collider*> riders;      ///< those of them that follow a body (triggers on it)
     std::vector<Joint*> joints;         ///< registered
     std::vector<Collider*> dirtyColliders;
     std::vector<RigidBody*> dirtyBodies;
