@@ -699,6 +699,10 @@ void PhysicsWorld::Animate(float, float) {
             shown.rotation = glm::slerp(body->previousRotation, body->currentRotation, alpha);
         } else {
             if (body->kinematic) continue;
+            // Asleep it stays where it rests: shown there once, it needs no more writes.
+            const bool asleep = !body->native->isActive();
+            if (asleep && body->shownAsleep) continue;
+            body->shownAsleep = asleep;
             float ahead = alpha * clock.fixedDeltaTime;
             glm::vec3 spin = ToGlm(body->native->getAngularVelocity());
             float angle = glm::length(spin) * ahead;

@@ -139,12 +139,15 @@ TEST_F(RigidBodyTest, OnlyBodiesThatMovedAreWrittenBackAndMarkedChanged) {
     GameObject* wall = StaticBox("Wall", {5.0f, 1.0f, 0.0f}, glm::vec3(1.0f));
     GameObject* resting = DynamicBox("Resting", {0.0f, 0.5f, 0.0f});
     GameObject* child = Object("Child", {0.0f, 1.0f, 0.0f}, resting->transform());
+    GameObject* extrapolated = DynamicBox("Extrapolated", {-3.0f, 0.5f, 0.0f});
+    extrapolated->GetComponent<RigidBody>()->SetInterpolation(RigidbodyInterpolation::Extrapolate);
     Step(300);
+    ASSERT_TRUE(extrapolated->GetComponent<RigidBody>()->IsSleeping());
     ASSERT_TRUE(resting->GetComponent<RigidBody>()->IsSleeping());
     GameObject* falling = DynamicBox("Falling", {3.0f, 5.0f, 0.0f});
     Step();
     struct Case { GameObject* object; bool changes; };
-    const Case cases[] = {{wall, false}, {resting, false}, {child, false}, {falling, true}};
+    const Case cases[] = {{wall, false}, {resting, false}, {child, false}, {extrapolated, false}, {falling, true}};
     std::vector<unsigned> before;
     for (const Case& c : cases) before.push_back(c.object->transform()->changeStamp());
     const std::uint64_t changes = world.TransformChangeCount();
