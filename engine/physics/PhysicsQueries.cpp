@@ -15,6 +15,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/DynamicsWorld.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RayTraversal.h"
 #include "engine/physics/RigidBody.h"
 
 namespace Engine {
@@ -115,7 +116,7 @@ int PhysicsWorld::CastRay(const Ray& ray, float maxDistance, const QueryFilter& 
             return m_closestHitFraction;
         }
     } collector(*this, filter, results, ray.origin, direction, reach);
-    dynamics->rayTest(BulletMath::ToBt(ray.origin), BulletMath::ToBt(ray.origin + direction * reach), collector);
+    RayTestWorld(*dynamics, BulletMath::ToBt(ray.origin), BulletMath::ToBt(ray.origin + direction * reach), collector);
     return collector.count;
 }
 

@@ -356,6 +356,7 @@ void PhysicsWorld::AddOwned(Collider* collider) {
     dynamics->addCollisionObject(collider->ownObject.get(), 1, -1);
     collider->ownInWorld = true;
     owned.push_back(collider);
+    if (collider->attached) riders.push_back(collider);
 }
 
 void PhysicsWorld::RemoveOwned(Collider* collider) {
@@ -363,6 +364,7 @@ void PhysicsWorld::RemoveOwned(Collider* collider) {
     dynamics->removeCollisionObject(collider->ownObject.get());
     collider->ownInWorld = false;
     EraseValue(owned, collider);
+    EraseValue(riders, collider);
 }
 
 void PhysicsWorld::RebuildCollider(Collider* collider) {
@@ -594,13 +596,13 @@ void PhysicsWorld::PushTransforms(bool applyTargets) {
         }
     }
     if (applyTargets) targetsPending = false;
-    PushOwnedObjects();
+    PushOwnedObjects(owned);
     FlushChanges();
     syncedChangeCount = scene.TransformChangeCount();
 }
 
-void PhysicsWorld::PushOwnedObjects() {
-    for (Collider* collider : owned) {
+void PhysicsWorld::PushOwnedObjects(const std::vector<Collider*>& objects) {
+    for (Collider* collider : objects) {
         Transform* t = collider->gameObject()->transform();
         if (t->changeStamp() == collider->syncedStamp) continue;
         collider->syncedStamp = t->changeStamp();
@@ -631,11 +633,15 @@ void PhysicsWorld::SyncTransforms() {
 void PhysicsWorld::BeginQuery() {
     if (!dirtyColliders.empty() || !dirtyBodies.empty() || !dirtyJoints.empty()) FlushChanges();
     if (scene.TransformChangeCount() != syncedChangeCount) PushTransforms(false);
-    // Bullet refreshes bounds at the start of a step; bodies have moved since.
-    if (boundsStale) {
-        dynamics->updateAabbs();
-        boundsStale = false;
-    }
+    queried = true;
+    RefreshBounds();
+}
+
+void PhysicsWorld::RefreshBounds() {
+    // Bullet refreshes bounds at the start of a step; the bodies awake in it have moved since.
+    if (!boundsStale) return;
+    dynamics->updateAabbs();
+    boundsStale = false;
 }
 
 void PhysicsWorld::WriteBack() {
@@ -665,8 +671,17 @@ void PhysicsWorld::WriteBack() {
         // Most bodies are one centred collider: their object frame is the centre-of-mass frame.
         bool centred = principal.position == glm::vec3(0.0f) && principal.rotation == glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
         Pose object = centred ? ToPose(frame) : ToPose(frame) * Inverse(principal);
+        // An awake body the step left where it was (held by its constraints, or about to fall
+        // asleep) keeps its transform and its objects unmarked, unless the transform shows
+        // another pose (interpolated towards the last move, or extrapolated).
+        const bool still = object.position == body->currentPosition && object.rotation == body->currentRotation;
+        const bool shownAtRest = body->interpolationMode == RigidbodyInterpolation::None ||
+                                 (body->interpolationMode == RigidbodyInterpolation::Interpolate &&
+                                  body->previousPosition == body->currentPosition &&
+                                  body->previousRotation == body->currentRotation);
         body->previousPosition = body->currentPosition;
         body->previousRotation = body->currentRotation;
+        if (still && shownAtRest) continue;
         body->currentPosition = object.position;
         body->currentRotation = object.rotation;
         Transform* t = body->gameObject()->transform();
@@ -693,6 +708,10 @@ void PhysicsWorld::Animate(float, float) {
             shown.rotation = glm::slerp(body->previousRotation, body->currentRotation, alpha);
         } else {
             if (body->kinematic) continue;
+            // Asleep it stays where it rests: shown there once, it needs no more writes.
+            const bool asleep = !body->native->isActive();
+            if (asleep && body->shownAsleep) continue;
+            body->shownAsleep = asleep;
             float ahead = alpha * clock.fixedDeltaTime;
             glm::vec3 spin = ToGlm(body->native->getAngularVelocity());
             float angle = glm::length(spin) * ahead;
@@ -726,9 +745,14 @@ void PhysicsWorld::Simulate(float fixedDeltaTime) {
     ++steps;
     boundsStale = true;
     WriteBack();
-    // Written-back bodies are in sync already; only objects riding on them (triggers) follow.
-    PushOwnedObjects();
+    // Written-back bodies are in sync already; only objects riding on them (triggers) follow:
+    // static colliders cannot have moved in the step.
+    PushOwnedObjects(riders);
     syncedChangeCount = scene.TransformChangeCount();
+    // A world queried between its last two steps is queried again before the next one: the
+    // bounds are refreshed here, in the step, rather than by whichever query comes first.
+    if (queried) RefreshBounds();
+    queried = false;
     RemoveBrokenJoints();
     CollectReports();
     DeliverReports();

@@ -48,9 +48,10 @@ class RigidBody;
 ///  4. joints that broke are removed; then the step's reports are delivered (below).
 /// Queries bring Bullet up to date first, so they see every move made since the last step: a
 /// query between steps sees the bodies where the last step left them, plus whatever was added,
-/// rebuilt or moved by hand since. Bullet computes bounds before its bodies move, so the first
-/// query after a step refreshes the bounds of the bodies that were awake in it (once per step,
-/// and not at all in steps no query follows).
+/// rebuilt or moved by hand since. Bullet computes bounds before its bodies move, so the bounds
+/// of the bodies awake in a step are refreshed once after it: by the step itself in a world that
+/// was queried since the step before (queries come every step in a game), else by the first
+/// query that follows, if any; a world no query looks at never pays for it.
 ///
 /// Report delivery order. After the step, every collider pair in contact is a record kept in
 /// the order the pair began touching (pairs that began in the same step follow Bullet's manifold
@@ -178,7 +179,7 @@ private:
     void RemoveConstraint(Joint* joint);
     void DetachJointsOf(RigidBody* body);
     void PushTransforms(bool applyTargets);
-    void PushOwnedObjects();
+    void PushOwnedObjects(const std::vector<Collider*>& objects);
     void AddOwned(Collider* collider);
     void RemoveOwned(Collider* collider);
     void PollLayers();
@@ -197,6 +198,7 @@ private:
     bool HitsTriggers(QueryTriggerInteraction triggers) const;
     bool PassesQuery(const Collider* collider, const QueryFilter& filter) const;
     void BeginQuery();
+    void RefreshBounds();
     int CastSphere(const glm::vec3& origin, float radius, const glm::vec3& direction, float maxDistance,
                    const QueryFilter& filter, std::span<RaycastHit> results, bool includeStartOverlaps);
     int CastRay(const Ray& ray, float maxDistance, const QueryFilter& filter, std::span<RaycastHit> results);
@@ -223,6 +225,7 @@ private:
     std::vector<int> freeSlots;
     std::vector<RigidBody*> bodies;     ///< registered, parents before children
     std::vector<Collider*> owned;       ///< colliders with their own collision object in the world
+    std::vector<Collider*> riders;      ///< those of them that follow a body (triggers on it)
     std::vector<Joint*> joints;         ///< registered
     std::vector<Collider*> dirtyColliders;
     std::vector<RigidBody*> dirtyBodies;
@@ -236,6 +239,7 @@ private:
     bool flushing = false;
     bool targetsPending = false;       ///< a MovePosition / MoveRotation waits for the next step
     bool boundsStale = false;  ///< bodies moved in the last step; query bounds need refreshing
+    bool queried = false;      ///< a query ran since the last step
 };
 
 }  // namespace Engine

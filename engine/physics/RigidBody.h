@@ -136,6 +136,7 @@ private:
     bool hasMoveTarget = false;
     bool hasRotateTarget = false;
     bool movedThisStep = false;        ///< kinematic move applied in the current step
+    bool shownAsleep = false;          ///< extrapolated, asleep, and its transform shows where it rests
     bool inWorld = false;
     bool dirty = false;
 };

@@ -161,10 +161,22 @@ void WalkerFkPid::ManualStart() {
 
 void WalkerFkPid::RegisterJoint(RigidBody* part, RigidBody* parent, const glm::vec3& rotationAxis) {
     if (!part || !parent) return;
-    jointInfos[part] = JointInfo{parent, glm::conjugate(parent->rotation()) * part->rotation(), rotationAxis};
+    JointInfo info{parent, glm::conjugate(parent->rotation()) * part->rotation(), rotationAxis};
+    if (JointInfo* known = FindJoint(part)) *known = info;
+    else jointInfos.emplace_back(part, info);
 }
 
-bool WalkerFkPid::IsJointRegistered(const RigidBody* part) const { return part && jointInfos.contains(part); }
+WalkerFkPid::JointInfo* WalkerFkPid::FindJoint(const RigidBody* part) {
+    for (auto& [bone, info] : jointInfos)
+        if (bone == part) return &info;
+    return nullptr;
+}
+
+const WalkerFkPid::JointInfo* WalkerFkPid::FindJoint(const RigidBody* part) const {
+    return const_cast<WalkerFkPid*>(this)->FindJoint(part);
+}
+
+bool WalkerFkPid::IsJointRegistered(const RigidBody* part) const { return part && FindJoint(part); }
 
 void WalkerFkPid::SetSpinGuardCapEnabled(bool enabled) {
     spinGuardCapEnabled = enabled;
@@ -210,9 +222,9 @@ void WalkerFkPid::ManualFixedUpdate(float dt, float externalPidFactor) {
     const float shoulderFactor = factor(s.shoulder.staggerResistance);
     const float headFactor = factor(s.head.staggerResistance);
 
-    UpdateGrounding();
     const glm::quat yawFrame = UprightYawFrame();
     const bool pivotIsLeft = ChoosePivot(dt);
+    UpdateGrounding(pivotIsLeft);
 
     lastThighTgtL = lastThighErrL = lastThighTorqueL = 0.0f;
     lastThighTgtR = lastThighErrR = lastThighTorqueR = 0.0f;
@@ -252,7 +264,7 @@ void WalkerFkPid::ManualFixedUpdate(float dt, float externalPidFactor) {
         // The pitch is about the hips' own side axis, so it leans the body whatever its heading.
         glm::quat target = base * Math::AngleAxis(s.chest.pitchAngle, kHingeAxis);
         const glm::quat hipsRotation = hipsBody->rotation();
-        lastChestErr = SignedAngleOf(target * glm::conjugate(hipsRotation));
+        if (log.IsOpen()) lastChestErr = SignedAngleOf(target * glm::conjugate(hipsRotation));
         glm::vec3 torque = chestPid->Update(hipsRotation, target, dt) * chestFactor;
         if (finiteGuard.Passes(torque, gameObject(), "torque")) {
             hipsBody->AddTorque(torque, ForceMode::Acceleration);
@@ -330,10 +342,13 @@ glm::vec3 WalkerFkPid::CalcCenterOfMass() const {
     return totalMass > 0.0f ? weighted / totalMass : sum;
 }
 
-void WalkerFkPid::UpdateGrounding() {
+void WalkerFkPid::UpdateGrounding(bool pivotIsLeft) {
+    // Only the pivot foot's ground matters to the step (its friction); the other foot is probed
+    // for the log alone.
+    const bool both = log.IsOpen();
     isGroundingL = isGroundingR = false;
-    if (footL) isGroundingL = CheckGrounded(footL->transform()->position());
-    if (footR) isGroundingR = CheckGrounded(footR->transform()->position());
+    if (footL && (pivotIsLeft || both)) isGroundingL = CheckGrounded(footL->transform()->position());
+    if (footR && (!pivotIsLeft || both)) isGroundingR = CheckGrounded(footR->transform()->position());
 }
 
 bool WalkerFkPid::CheckGrounded(const glm::vec3& pos) const {
@@ -368,9 +383,9 @@ glm::vec3 WalkerFkPid::GetLookDirection() const {
 }
 
 glm::quat WalkerFkPid::CalcJointTargetRot(const RigidBody* part, float targetAngle) const {
-    auto it = part ? jointInfos.find(part) : jointInfos.end();
-    if (it == jointInfos.end()) return Math::kIdentity;
-    const JointInfo& info = it->second;
+    const JointInfo* found = part ? FindJoint(part) : nullptr;
+    if (!found) return Math::kIdentity;
+    const JointInfo& info = *found;
     glm::quat parentRotation = info.parent ? info.parent->rotation() : Math::kIdentity;
     glm::vec3 hinge = parentRotation * info.rotationAxisInParentLocal;
     return Math::AngleAxis(targetAngle, hinge) * parentRotation * info.initialLocalRotation;
@@ -387,12 +402,12 @@ glm::vec3 WalkerFkPid::ApplyJointPidDebug(float dt, RigidBody* part, std::option
                                           const glm::quat* parentRotOverride) {
     errAngleDeg = 0.0f;
     if (!pid || !part) return glm::vec3(0.0f);
-    auto it = jointInfos.find(part);
-    if (it == jointInfos.end()) return glm::vec3(0.0f);
+    const JointInfo* found = FindJoint(part);
+    if (!found) return glm::vec3(0.0f);
     // A bone whose joint is gone belongs to a part that was cut off: driving it towards a pose
     // relative to the body would make the loose limb fly about on its own.
     if (!partJoints.HasJoint(*part)) return glm::vec3(0.0f);
-    const JointInfo& info = it->second;
+    const JointInfo& info = *found;
     glm::quat parentRotation;
     if (parentRotOverride) parentRotation = *parentRotOverride;
     else if (info.parent) parentRotation = info.parent->rotation();
@@ -401,7 +416,7 @@ glm::vec3 WalkerFkPid::ApplyJointPidDebug(float dt, RigidBody* part, std::option
     glm::vec3 hinge = parentRotation * info.rotationAxisInParentLocal;
     glm::quat target = Math::AngleAxis(targetAngle, hinge) * parentRotation * info.initialLocalRotation;
     const glm::quat partRotation = part->rotation();
-    errAngleDeg = SignedAngleOf(target * glm::conjugate(partRotation));
+    if (log.IsOpen()) errAngleDeg = SignedAngleOf(target * glm::conjugate(partRotation));   // for the log only
     glm::vec3 out = pid->Update(partRotation, target, dt) * pidFactor;
     if (!finiteGuard.Passes(out, gameObject(), "torque")) {
         // Its history is poisoned too; starting afresh lets the joint be driven again next step.

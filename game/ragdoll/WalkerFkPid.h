@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -130,6 +130,8 @@ public:
 
     // Diagnostics of the last step.
     bool DebugPivotIsLeft() const { return debugPivotIsLeft; }
+    /// Whether the foot stood on ground in the last step; the stepping foot reads false unless
+    /// the log is open (only the pivot foot is probed otherwise).
     bool DebugIsGroundingL() const { return isGroundingL; }
     bool DebugIsGroundingR() const { return isGroundingR; }
     const PivotCalculation& DebugPivotCalculation() const { return pivotCalculation; }
@@ -143,15 +145,19 @@ public:
 
 private:
     void RegisterJoint(Engine::RigidBody* part, Engine::RigidBody* parent, const glm::vec3& rotationAxis);
+    JointInfo* FindJoint(const Engine::RigidBody* part);
+    const JointInfo* FindJoint(const Engine::RigidBody* part) const;
     void ApplyJointPid(float dt, Engine::RigidBody* part, std::optional<PIDMethod::PidControllerQ>& pid,
                        float targetAngle, float pidFactor, const glm::quat* parentRotOverride);
-    /// The joint step; returns the applied angular acceleration and the error angle for the log.
+    /// The joint step; returns the applied angular acceleration and, while the log is open, the
+    /// error angle for it (0 otherwise).
     glm::vec3 ApplyJointPidDebug(float dt, Engine::RigidBody* part, std::optional<PIDMethod::PidControllerQ>& pid,
                                  float targetAngle, float pidFactor, float& errAngleDeg,
                                  const glm::quat* parentRotOverride);
     bool ChoosePivot(float dt);
     bool CalcPivotIsLeft();
-    void UpdateGrounding();
+    /// Probes the ground under the pivot foot, and under the other one too while the log is open.
+    void UpdateGrounding(bool pivotIsLeft);
     void ApplyFootFriction(bool pivotIsLeft, float pidFactor);
     /// Whether `point` lies inside the keep-away circle round `goalTarget` or outside its field.
     bool OutsideGoalField(const glm::vec3& point) const;
@@ -180,7 +186,7 @@ private:
 
     std::optional<PIDMethod::PidControllerQ> chestPid, thighLPid, thighRPid, kneeLPid, kneeRPid, shoulderLPid,
         shoulderRPid, headPidCtrl;
-    std::unordered_map<const Engine::RigidBody*, JointInfo> jointInfos;
+    std::vector<std::pair<const Engine::RigidBody*, JointInfo>> jointInfos;   ///< a few bones: a list beats a hash
     bool prevPivotIsLeft = false;
     bool isGroundingL = false;
     bool isGroundingR = false;

@@ -67,6 +67,28 @@ TEST_F(QueriesTest, LayerMaskAndTriggerPolicyFilterHits) {
     }
 }
 
+TEST_F(QueriesTest, QueriesAfterAStepSeeBodiesWhereItLeftThemWhateverLayerWasAskedFirst) {
+    Ground();
+    // A box at rest is struck within the step: its bounds from before the step (where it rested)
+    // no longer reach where it ends.
+    GameObject* struck = DynamicBox("Struck", {0.0f, 5.0f, 0.0f}, glm::vec3(0.2f));
+    GameObject* striker = DynamicBox("Striker", {-0.19f, 5.0f, 0.0f}, glm::vec3(0.2f));
+    struck->SetLayer(8);
+    striker->SetLayer(9);
+    for (GameObject* o : {struck, striker}) o->GetComponent<RigidBody>()->SetUseGravity(false);
+    striker->GetComponent<RigidBody>()->SetVelocity({50.0f, 0.0f, 0.0f});
+    Step();
+    const glm::vec3 at = struck->transform()->position();
+    ASSERT_GT(at.x, 0.3f);
+    RaycastHit hit;
+    Ray down{{at.x, 20.0f, 0.0f}, {0.0f, -1.0f, 0.0f}};
+    ASSERT_TRUE(physics.Raycast(down, hit, 40.0f, LayerMask::Of(6)));
+    EXPECT_EQ(hit.collider->gameObject()->name, "Ground") << "a ground-only query sees past it";
+    ASSERT_TRUE(physics.Raycast(down, hit, 40.0f, LayerMask::Of(8))) << "the next query on its layer finds it";
+    EXPECT_EQ(hit.collider->gameObject()->name, "Struck");
+    EXPECT_EQ(physics.OverlapSphere(at, 0.05f, LayerMask::Of(8)).size(), 1u);
+}
+
 TEST_F(QueriesTest, ClosestPointIsExactForPrimitives) {
     GameObject* box = StaticBox("Box", {0.0f, 0.0f, 0.0f}, {2.0f, 2.0f, 2.0f});
     box->transform()->SetRotation(Math::Euler(0.0f, 45.0f, 0.0f));

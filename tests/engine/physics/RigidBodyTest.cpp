@@ -134,6 +134,29 @@ TEST_F(RigidBodyTest, MovedTransformTeleportsTheBodyAndQueriesSeeItBeforeTheStep
     EXPECT_NEAR(box->transform()->position().x, 10.0f, 1e-5f);
 }
 
+TEST_F(RigidBodyTest, OnlyBodiesThatMovedAreWrittenBackAndMarkedChanged) {
+    Ground();
+    GameObject* wall = StaticBox("Wall", {5.0f, 1.0f, 0.0f}, glm::vec3(1.0f));
+    GameObject* resting = DynamicBox("Resting", {0.0f, 0.5f, 0.0f});
+    GameObject* child = Object("Child", {0.0f, 1.0f, 0.0f}, resting->transform());
+    GameObject* extrapolated = DynamicBox("Extrapolated", {-3.0f, 0.5f, 0.0f});
+    extrapolated->GetComponent<RigidBody>()->SetInterpolation(RigidbodyInterpolation::Extrapolate);
+    Step(300);
+    ASSERT_TRUE(extrapolated->GetComponent<RigidBody>()->IsSleeping());
+    ASSERT_TRUE(resting->GetComponent<RigidBody>()->IsSleeping());
+    GameObject* falling = DynamicBox("Falling", {3.0f, 5.0f, 0.0f});
+    Step();
+    struct Case { GameObject* object; bool changes; };
+    const Case cases[] = {{wall, false}, {resting, false}, {child, false}, {extrapolated, false}, {falling, true}};
+    std::vector<unsigned> before;
+    for (const Case& c : cases) before.push_back(c.object->transform()->changeStamp());
+    const std::uint64_t changes = world.TransformChangeCount();
+    Step();
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(cases[i].object->transform()->changeStamp() != before[i], cases[i].changes) << cases[i].object->name;
+    EXPECT_EQ(world.TransformChangeCount() - changes, 1u) << "only the falling box was marked";
+}
+
 TEST_F(RigidBodyTest, InterpolationShowsPosesBetweenSteps) {
     GameObject* box = DynamicBox("Box", {0.0f, 5.0f, 0.0f});
     auto* rb = box->GetComponent<RigidBody>();

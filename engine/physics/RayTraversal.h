@@ -1,0 +1,23 @@
+#pragma once
+
+// Internal to engine/physics: world ray tests over Bullet's broadphase.
+
+#include <btBulletCollisionCommon.h>
+
+namespace Engine {
+
+/// As `btCollisionWorld::rayTest` (every object whose bounds the segment crosses and that
+/// `callback` wants, nearest hits narrowing the search), except that plain boxes are met in
+/// closed form: Bullet meets every convex shape with an iterative convex cast, most of the
+/// cost of the short probes a walker makes each step. Rays that start inside a box, and every
+/// other shape, still go to Bullet.
+void RayTestWorld(btCollisionWorld& world, const btVector3& from, const btVector3& to,
+                  btCollisionWorld::RayResultCallback& callback);
+
+/// Where the segment `from`–`to` enters a box (half extents `half`, posed by `frame`): the
+/// fraction along it and the face's outward normal in world space. False when it misses the box
+/// or starts inside it.
+bool RayEntersBox(const btVector3& half, const btTransform& frame, const btVector3& from, const btVector3& to,
+                  btScalar& fraction, btVector3& normal);
+
+}  // namespace Engine
