@@ -267,9 +267,7 @@ TEST(LevelLoop, PlayerHitFailsAndReloadsTheSameLevelWithoutSaving) {
 }
 
 TEST(LevelLoop, CannonOfLevel4HitsThePlayerAndFailsTheLevel) {
-    RunOptions options;
-    options.levelIndex = 3;
-    GameSceneRun run(options);
+    GameSceneRun run(FiveLevelTable(3));
     run.Frame();
     ASSERT_EQ(run.LevelName(), "Level4");
     Game::Level* level = run.Level();
@@ -278,9 +276,7 @@ TEST(LevelLoop, CannonOfLevel4HitsThePlayerAndFailsTheLevel) {
 }
 
 TEST(LevelLoop, KillingTheGunnerOfLevel4ExplodesItsCannon) {
-    RunOptions options;
-    options.levelIndex = 3;
-    GameSceneRun run(options);
+    GameSceneRun run(FiveLevelTable(3));
     run.Frame();
     ASSERT_EQ(run.LevelName(), "Level4");
     Engine::Ref<Game::CannonLauncher> cannon(run.Level()->gameObject()->GetComponentInChildren<Game::CannonLauncher>());
