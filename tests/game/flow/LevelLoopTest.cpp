@@ -89,9 +89,7 @@ TEST(ShippedLevels, EachHasAPlayerToHitAndEnemiesThatSurviveStandingStill) {
         int enemies;
     };
     for (Case c : {Case{0, "Level1", 1}, {1, "Level2", 2}, {2, "Level3", 1}, {3, "Level4", 1}, {4, "Level5", 1}}) {
-        RunOptions options;
-        options.levelIndex = c.index;
-        GameSceneRun run(options);
+        GameSceneRun run(FiveLevelTable(c.index));
         run.Frame();
         ASSERT_EQ(run.LevelName(), c.name);
         ASSERT_NE(run.Level()->GetPlayer(), nullptr) << c.name;
