@@ -167,7 +167,7 @@ TEST(SettingsPanel, PressesOnTheOpenPanelNeverDrawTheBowAndRestartReloads) {
 }
 
 TEST(SettingsPanel, PlayHoldsStillWhileThePanelIsOpenAndASlowMotionResumesUnderIt) {
-    PanelRun p(GameSceneTest::LevelAlone("Level4"));  // a cannon fires at the player every two seconds
+    PanelRun p(GameSceneTest::LevelAlone("Level4"));  // a cannon fires at the player every three seconds
     p.run.Play(0.5f);
     Game::CannonLauncher* cannon = p.run.Level()->gameObject()->GetComponentInChildren<Game::CannonLauncher>();
     ASSERT_NE(cannon, nullptr);
