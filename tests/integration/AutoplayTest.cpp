@@ -194,9 +194,10 @@ TEST(AutoplayProgress, ARestartInTheSameDataFolderContinuesAtTheSavedLevel) {
 }
 
 TEST(AutoplayFail, ACannonBulletFailsTheLevelAndTheSameLevelIsLoadedAgain) {
-    // Level 4 has a cannon; with nobody at the bow its first bullet reaches the player.
+    // Level4, the table's third level, has a cannon; with nobody at the bow its first bullet
+    // reaches the player.
     DataFolder folder;
-    folder.StoreProgress(3);
+    folder.StoreProgress(2);
     GameSession session(folder);
     ASSERT_TRUE(session.Ready());
     Brakefin::AutoplayOptions options = Options(1);
@@ -208,10 +209,10 @@ TEST(AutoplayFail, ACannonBulletFailsTheLevelAndTheSameLevelIsLoadedAgain) {
     EXPECT_FALSE(run.Results().front().cleared);
 
     // The run ended on the next level's load: the same index, the same level, nothing saved.
-    EXPECT_EQ(session.main->GetUserData().LevelIndex(), 3);
+    EXPECT_EQ(session.main->GetUserData().LevelIndex(), 2);
     ASSERT_NE(session.main->CurrentLevel(), nullptr);
     EXPECT_FALSE(session.main->CurrentLevel()->End());
-    EXPECT_EQ(session.main->CurrentLevel()->gameObject()->name, session.main->GetLevelTable()->LevelNameAt(3));
+    EXPECT_EQ(session.main->CurrentLevel()->gameObject()->name, session.main->GetLevelTable()->LevelNameAt(2));
 
     int starts = 0, ends = 0, fails = 0;
     ExpectLevelEventShapes(folder, starts, ends, fails);
@@ -221,7 +222,7 @@ TEST(AutoplayFail, ACannonBulletFailsTheLevelAndTheSameLevelIsLoadedAgain) {
 }
 
 TEST(AutoplayInterstitial, ShownAfterAClearOnceSixtySecondsOfPlayHavePassedAndClosesByItself) {
-    // Level 5, then the table loops to level 1.
+    // The table's fifth level, then its sixth.
     DataFolder folder;
     folder.StoreProgress(4);
     GameSession session(folder);

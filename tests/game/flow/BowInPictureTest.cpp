@@ -30,15 +30,14 @@ constexpr Screen kScreens[] = {{"9:16", 1920}, {"9:20", 2400}};
 
 /// The game at the level of that index of the "13_a" table with `cameraBowMode` forced.
 struct LevelInPicture {
-    LevelInPicture(int levelIndex, int cameraBowMode, int screenHeight) : run(Options(levelIndex, screenHeight)) {
+    LevelInPicture(const std::string& level, int cameraBowMode, int screenHeight) : run(Options(level, screenHeight)) {
         run.store->SetString(Norvik::HyperCasual::ForcedTestGroups::storeKey,
                              "CameraBowMode_" + std::to_string(cameraBowMode));
         run.Frame();
         run.Play(0.5f);  // the level is up and a camera-locked bow has settled in front of the camera
     }
-    static RunOptions Options(int levelIndex, int screenHeight) {
-        RunOptions options;
-        options.levelIndex = levelIndex;
+    static RunOptions Options(const std::string& level, int screenHeight) {
+        RunOptions options = GameSceneTest::LevelAlone(level);
         options.screenHeight = screenHeight;
         return options;
     }
@@ -114,13 +113,12 @@ struct LevelInPicture {
 
 TEST(BowInPicture, TheBowAndItsArrowAreInsideTallScreensInEveryCameraBowMode) {
     // Level 1 (drag bow), Level 4 (drag bow, raised player), Level 17 (hold bow, aim camera).
-    for (int levelIndex : {0, 3, 16}) {
+    for (const std::string level : {"Level1", "Level4", "Level17"}) {
         for (int mode : {0, 1, 2}) {
-            if (levelIndex != 16 && mode != 0) continue;  // the mode changes only aim-camera levels
+            if (level != "Level17" && mode != 0) continue;  // the mode changes only aim-camera levels
             for (const Screen& screen : kScreens) {
-                SCOPED_TRACE("level index " + std::to_string(levelIndex) + ", camera bow mode " + std::to_string(mode) +
-                             ", " + screen.name);
-                LevelInPicture game(levelIndex, mode, screen.height);
+                SCOPED_TRACE(level + ", camera bow mode " + std::to_string(mode) + ", " + screen.name);
+                LevelInPicture game(level, mode, screen.height);
                 ASSERT_NE(game.Player(), nullptr);
                 glm::vec2 low, high;
                 ASSERT_TRUE(game.ViewportBox(low, high)) << "part of the bow is behind the camera";
@@ -135,8 +133,8 @@ TEST(BowInPicture, TheBowAndItsArrowAreInsideTallScreensInEveryCameraBowMode) {
 }
 
 TEST(BowInPicture, ARaisedPlayerShowsItsBowWhereEveryLevelDoes) {
-    LevelInPicture usual(0, 0, kScreens[0].height);   // Level 1, the player at 1.3
-    LevelInPicture raised(3, 0, kScreens[0].height);  // Level 4, the player at 1.85
+    LevelInPicture usual("Level1", 0, kScreens[0].height);   // the player at 1.3
+    LevelInPicture raised("Level4", 0, kScreens[0].height);  // the player at 1.85
     ASSERT_TRUE(usual.Player() && raised.Player());
     ASSERT_GT(raised.Player()->transform()->position().y, usual.Player()->transform()->position().y + 0.3f);
     auto launchOnScreen = [](const LevelInPicture& game) {
@@ -150,27 +148,27 @@ TEST(BowInPicture, ARaisedPlayerShowsItsBowWhereEveryLevelDoes) {
 TEST(BowInPicture, TheBannerNeverCoversTheBowAtRestOrDrawn) {
     struct Case {
         const char* name;
-        int levelIndex;
+        const char* level;
         int cameraBowMode;
         glm::vec2 press;  ///< fractions of the screen, from the bottom left
         float drag;       ///< downwards, of the short side; 0 with no press
     };
     // The camera follows the player, so the drag-bow levels differ only in the player's height.
     const Case cases[] = {
-        {"Level 1 at rest", 0, 0, {}, 0.0f},
-        {"Level 1 fully drawn", 0, 0, {0.5f, 0.6f}, 0.3f},
-        {"Level 4 (raised) at rest", 3, 0, {}, 0.0f},
-        {"Level 4 (raised) fully drawn", 3, 0, {0.5f, 0.6f}, 0.3f},
-        {"Level 17, bow turning, held low", 16, 0, {0.5f, 0.15f}, 0.1f},
-        {"Level 17, camera-locked upright, at rest", 16, 1, {}, 0.0f},
-        {"Level 17, camera-locked upright, held low", 16, 1, {0.5f, 0.15f}, 0.1f},
-        {"Level 17, camera-locked flat, at rest", 16, 2, {}, 0.0f},
-        {"Level 17, camera-locked flat, held low", 16, 2, {0.5f, 0.15f}, 0.1f},
+        {"Level 1 at rest", "Level1", 0, {}, 0.0f},
+        {"Level 1 fully drawn", "Level1", 0, {0.5f, 0.6f}, 0.3f},
+        {"Level 4 (raised) at rest", "Level4", 0, {}, 0.0f},
+        {"Level 4 (raised) fully drawn", "Level4", 0, {0.5f, 0.6f}, 0.3f},
+        {"Level 17, bow turning, held low", "Level17", 0, {0.5f, 0.15f}, 0.1f},
+        {"Level 17, camera-locked upright, at rest", "Level17", 1, {}, 0.0f},
+        {"Level 17, camera-locked upright, held low", "Level17", 1, {0.5f, 0.15f}, 0.1f},
+        {"Level 17, camera-locked flat, at rest", "Level17", 2, {}, 0.0f},
+        {"Level 17, camera-locked flat, held low", "Level17", 2, {0.5f, 0.15f}, 0.1f},
     };
     for (const Case& c : cases) {
         for (const Screen& screen : kScreens) {
             SCOPED_TRACE(std::string(c.name) + ", " + screen.name);
-            LevelInPicture game(c.levelIndex, c.cameraBowMode, screen.height);
+            LevelInPicture game(c.level, c.cameraBowMode, screen.height);
             ASSERT_NE(game.Player(), nullptr);
             float bannerTop = 0.0f;
             ASSERT_TRUE(game.BannerTop(bannerTop)) << "the test banner never showed";

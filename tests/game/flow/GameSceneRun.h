@@ -85,6 +85,16 @@ struct RunOptions {
     std::map<std::string, std::string> extraResources;
 };
 
+/// The game with a table of one level, started at it.
+inline RunOptions LevelAlone(const std::string& name) {
+    RunOptions options;
+    options.levelTable = "one_level";
+    options.levelIndex = 0;
+    options.extraResources["LevelTables/LevelTable_one_level.json"] =
+        R"({"$type": "LevelTable", "levelNames": [")" + name + R"("]})";
+    return options;
+}
+
 class GameSceneRun {
 public:
     static constexpr int width = 1080;

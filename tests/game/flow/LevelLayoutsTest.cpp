@@ -31,22 +31,13 @@
 namespace {
 
 using GameSceneTest::GameSceneRun;
+using GameSceneTest::LevelAlone;
 using GameSceneTest::RunOptions;
 
 constexpr int kFirstLevel = 6;
 constexpr int kLastLevel = 20;
 constexpr int kEnemyLayer = 13;
 constexpr int kCannonBulletLayer = 19;
-
-/// The game with a table of one level, started at it.
-RunOptions LevelAlone(const std::string& name) {
-    RunOptions options;
-    options.levelTable = "level_layouts";
-    options.levelIndex = 0;
-    options.extraResources["LevelTables/LevelTable_level_layouts.json"] =
-        R"({"$type": "LevelTable", "levelNames": [")" + name + R"("]})";
-    return options;
-}
 
 std::string LevelName(int number) { return "Level" + std::to_string(number); }
 

@@ -76,9 +76,7 @@ TEST(ShippedLevels, EachHasAPlayerToHitAndEnemiesThatSurviveStandingStill) {
         int enemies;
     };
     for (Case c : {Case{0, "Level1", 1}, {1, "Level2", 2}, {2, "Level3", 1}, {3, "Level4", 1}, {4, "Level5", 1}}) {
-        RunOptions options;
-        options.levelIndex = c.index;
-        GameSceneRun run(options);
+        GameSceneRun run(FiveLevelTable(c.index));
         run.Frame();
         ASSERT_EQ(run.LevelName(), c.name);
         ASSERT_NE(run.Level()->GetPlayer(), nullptr) << c.name;
@@ -254,9 +252,7 @@ TEST(LevelLoop, PlayerHitFailsAndReloadsTheSameLevelWithoutSaving) {
 }
 
 TEST(LevelLoop, CannonOfLevel4HitsThePlayerAndFailsTheLevel) {
-    RunOptions options;
-    options.levelIndex = 3;
-    GameSceneRun run(options);
+    GameSceneRun run(FiveLevelTable(3));
     run.Frame();
     ASSERT_EQ(run.LevelName(), "Level4");
     Game::Level* level = run.Level();
@@ -265,9 +261,7 @@ TEST(LevelLoop, CannonOfLevel4HitsThePlayerAndFailsTheLevel) {
 }
 
 TEST(LevelLoop, KillingTheGunnerOfLevel4ExplodesItsCannon) {
-    RunOptions options;
-    options.levelIndex = 3;
-    GameSceneRun run(options);
+    GameSceneRun run(FiveLevelTable(3));
     run.Frame();
     ASSERT_EQ(run.LevelName(), "Level4");
     Engine::Ref<Game::CannonLauncher> cannon(run.Level()->gameObject()->GetComponentInChildren<Game::CannonLauncher>());

@@ -167,9 +167,7 @@ TEST(SettingsPanel, PressesOnTheOpenPanelNeverDrawTheBowAndRestartReloads) {
 }
 
 TEST(SettingsPanel, PlayHoldsStillWhileThePanelIsOpenAndASlowMotionResumesUnderIt) {
-    GameSceneTest::RunOptions level4;
-    level4.levelIndex = 3;  // a cannon fires at the player every two seconds
-    PanelRun p(level4);
+    PanelRun p(GameSceneTest::LevelAlone("Level4"));  // a cannon fires at the player every three seconds
     p.run.Play(0.5f);
     Game::CannonLauncher* cannon = p.run.Level()->gameObject()->GetComponentInChildren<Game::CannonLauncher>();
     ASSERT_NE(cannon, nullptr);

@@ -14,19 +14,11 @@
 namespace {
 
 using GameSceneTest::GameSceneRun;
+using GameSceneTest::LevelAlone;
 using GameSceneTest::RunOptions;
 
 constexpr float kUntouchedSeconds = 120.0f;
 constexpr int kCheckEveryFrames = 10;
-
-RunOptions LevelAlone(const std::string& name) {
-    RunOptions options;
-    options.levelTable = "untouched";
-    options.levelIndex = 0;
-    options.extraResources["LevelTables/LevelTable_untouched.json"] =
-        R"({"$type": "LevelTable", "levelNames": [")" + name + R"("]})";
-    return options;
-}
 
 std::vector<std::string> ShippedLevels() {
     std::vector<std::string> names;
