@@ -4,15 +4,15 @@
 # fail mark each.
 #   --summary      runs only what the summary reads
 #   --runs N       runs the summarised benchmarks N times; the summary shows each figure's median
-#   --level N      the level whose whole autoplay run gives the draw-call figure (default 20, the
-#                  heaviest); --level 0 skips that run
+#   --level N      the draw-call figure from the bot playing level N alone, offscreen (default: the
+#                  bot playing the whole table, about two minutes); --level 0 skips that run
 # Other arguments go to every benchmark (e.g. --benchmark_filter=Instantiate).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 summary_only=0
 runs=1
-level=20
+level=all
 args=()
 while (( $# )); do
     case "$1" in
@@ -24,6 +24,7 @@ while (( $# )); do
     shift
 done
 [[ "$runs" =~ ^[1-9][0-9]*$ ]] || { echo "bench.sh: --runs takes a positive count" >&2; exit 2; }
+[[ "$level" == all || "$level" =~ ^[0-9]+$ ]] || { echo "bench.sh: --level takes a level number" >&2; exit 2; }
 summarised=(PhysicsBench RagdollBench EnemySweepBench VoxelWallBench RenderBench)
 
 cmake --preset default
@@ -51,13 +52,21 @@ for (( run = 1; run <= runs; run++ )); do
     done
 done
 
-# The draw calls of the heaviest level over a whole autoplay run, offscreen. The run is
-# deterministic (fixed frame time and seed), so it runs once whatever --runs says.
-if (( level > 0 )); then
-    echo "== Level $level offscreen, the bot playing it to the end"
-    data="$logs/level-data"
-    ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy build/default/app/brakefin --offscreen --autoplay 1 --level "$level" \
-        --fixed-dt 0.0166667 --seed 1 --data-dir "$data" 2>/dev/null | grep -E '^(autoplay:|brakefin:)' |
+# The draw calls over the bot's whole run, offscreen: every level of the table (or the one asked
+# for) played to its clear. The run is deterministic (fixed frame time and seed), so it runs once
+# whatever --runs says.
+if [[ "$level" != 0 ]]; then
+    if [[ "$level" == all ]]; then
+        echo "== the whole level table offscreen, the bot playing each level to its clear"
+        played=(--autoplay 20)
+        level_name="the whole table"
+    else
+        echo "== Level $level offscreen, the bot playing it to its clear"
+        played=(--autoplay 1 --level "$level")
+        level_name="a Level $level run"
+    fi
+    ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy build/default/app/brakefin --offscreen "${played[@]}" \
+        --fixed-dt 0.0166667 --seed 1 --data-dir "$logs/level-data" 2>/dev/null | grep -E '^(autoplay:|brakefin:)' |
         tee "$logs/level.log" || true
 fi
 
@@ -113,8 +122,8 @@ for voxels in 500 2000 10000; do
 done
 row "  2,000 voxels, frame mean ms" "$(median VoxelWallBench '^ *2000 voxels.*frame mean ours')" "-"
 row "  standing voxels: growth exponent, ours minus bare Bullet" "$(median VoxelWallBench 'standing-voxel growth.*difference')" "<= 0.03"
-if (( level > 0 )); then
-    row "draw calls, max over a Level $level run offscreen" "$(level_figure 'draw calls per frame: max')" "<= 20"
+if [[ "$level" != 0 ]]; then
+    row "draw calls, max over $level_name offscreen" "$(level_figure 'draw calls per frame: max')" "<= 20"
     row "  median frame" "$(level_figure 'draw calls per frame:.*median')" "-"
     row "  frames over 20, %" "$(level_figure 'draw calls per frame:.*over 20 in')" "-"
 fi
