@@ -6,7 +6,6 @@
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <unordered_map>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -23,9 +22,9 @@
 #include "engine/render/GpuBackend.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
-#include "engine/render/MeshMerger.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderPipelineAsset.h"
+#include "engine/render/RendererFrame.h"
 
 namespace Engine {
 
@@ -53,18 +52,6 @@ std::shared_ptr<const Shader> ShadowCasterShader() {
 
 const Material& ErrorMaterial() {
     static const Material material(nullptr);
-    return material;
-}
-
-std::shared_ptr<const Material> DefaultUiMaterial() {
-    static std::shared_ptr<const Material> material;
-    static bool looked = false;
-    if (!looked) {
-        looked = true;
-        auto m = std::make_shared<Material>(Shader::Find("UI/Default"));
-        m->name = "Default UI Material";
-        material = m;
-    }
     return material;
 }
 
@@ -107,8 +94,6 @@ glm::vec4 ScreenRect(const glm::mat4& viewProj, const Bounds& box) {
     return rect;
 }
 
-bool Overlap(const glm::vec4& a, const glm::vec4& b) { return a.x <= b.z && b.x <= a.z && a.y <= b.w && b.y <= a.w; }
-
 void ApplyState(const Shader& shader, bool shadowPass, bool twoSided) {
     CullMode cull = shadowPass ? (twoSided ? CullMode::Off : CullMode::Back) : shader.cull;
     if (cull == CullMode::Off) {
@@ -131,6 +116,8 @@ void ApplyState(const Shader& shader, bool shadowPass, bool twoSided) {
     }
 }
 
+}  // namespace
+
 void SetUniform(const GpuProgram::Uniform& u, const glm::vec4& v) {
     switch (u.type) {
         case GL_FLOAT: glUniform1f(u.location, v.x); break;
@@ -141,56 +128,6 @@ void SetUniform(const GpuProgram::Uniform& u, const glm::vec4& v) {
         default: break;
     }
 }
-}  // namespace
-
-/// What one frame collects; kept between frames so its buffers are reused.
-struct Renderer::FrameState {
-    struct Item;
-    /// An instance input's value for one item: its override, else its material's.
-    static glm::vec4 InstanceValue(const Item& item, int propertyId);
-    struct Item {
-        const Mesh* mesh = nullptr;
-        int submesh = 0;
-        const Material* material = nullptr;
-        const Shader* shader = nullptr;
-        const GpuProgram* program = nullptr;
-        const PropertySheet* overrides = nullptr;
-        int uniformGroup = 0;  ///< materials of one program whose uniforms and textures are equal share a group
-        bool oneOff = false;   ///< an opaque small mesh no other item draws
-        glm::vec4 screenRect{0.0f};  ///< transparent items: clip-space x/y box (min, max) that holds the draw
-        bool overridesUniforms = false;  ///< overrides that cannot ride in instance records
-        bool receiveShadows = true;
-        bool twoSided = false;
-        int queue = 2000;
-        int pass = 0;
-        float distance = 0.0f;
-        glm::mat4 model{1.0f};
-    };
-    std::vector<Item> items;
-    std::vector<Item> mergedItems;
-    std::vector<float> uiModes;
-    std::unordered_map<const Mesh*, int> meshUses;
-    std::vector<MeshMerger::Part> mergeParts;
-    MeshMerger merger;
-    /// Per program, one material of each uniform group seen this frame (its index is the group).
-    std::unordered_map<const GpuProgram*, std::vector<const Material*>> uniformGroups;
-    std::vector<float> instanceData;
-    std::vector<std::size_t> batchStarts;
-    std::vector<std::size_t> batchOffsets;  ///< floats into instanceData where each batch starts, and its end
-
-    // Per camera
-    glm::mat4 viewProj{1.0f};
-    glm::vec3 cameraPosition{0.0f}, cameraForward{0.0f, 0.0f, 1.0f};
-    const Light* light = nullptr;
-
-    // Shadows of the current camera
-    bool shadowsOn = false;
-    int cascadeCount = 1;
-    std::array<glm::mat4, 2> shadowMatrices{glm::mat4(1.0f), glm::mat4(1.0f)};
-    glm::vec2 cascadeSplits{0.0f};
-    glm::vec4 shadowParams{0.0f};
-    const GpuProgram* lastProgram = nullptr;
-};
 
 glm::vec4 Renderer::FrameState::InstanceValue(const Item& item, int propertyId) {
     const PropertySheet::Entry* e = item.overrides ? item.overrides->Find(propertyId) : nullptr;
@@ -319,133 +256,6 @@ void Renderer::RenderCamera(Camera& camera, RenderTarget& target, float renderSc
     DrawItems(opaqueCount, s.items.size() - opaqueCount, false);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
-}
-
-std::size_t Renderer::SortForDrawing() {
-    // Opaque: grouped so identical mesh + material runs become one instanced draw.
-    // Transparent: back to front.
-    auto& items = state->items;
-    auto firstTransparent = std::stable_partition(items.begin(), items.end(), [](const FrameState::Item& i) { return i.queue < 2500; });
-    // Small meshes drawn only once gather by material, so MergeSmallMeshes finds them side by side.
-    auto& uses = state->meshUses;
-    uses.clear();
-    for (auto i = items.begin(); i != firstTransparent; ++i) ++uses[i->mesh];
-    for (auto i = items.begin(); i != firstTransparent; ++i) i->oneOff = uses[i->mesh] == 1 && MeshMerger::Mergeable(*i->mesh);
-    std::sort(items.begin(), firstTransparent, [](const FrameState::Item& a, const FrameState::Item& b) {
-        if (a.queue != b.queue) return a.queue < b.queue;
-        if (a.pass != b.pass) return a.pass < b.pass;
-        if (a.program != b.program) return a.program < b.program;
-        if (a.uniformGroup != b.uniformGroup) return a.uniformGroup < b.uniformGroup;
-        if (a.oneOff != b.oneOff) return a.oneOff < b.oneOff;
-        if (a.oneOff) {
-            if (a.receiveShadows != b.receiveShadows) return a.receiveShadows < b.receiveShadows;
-            if (a.material != b.material) return a.material < b.material;
-            if (a.overrides != b.overrides) return a.overrides < b.overrides;
-        }
-        if (a.mesh != b.mesh) return a.mesh < b.mesh;
-        if (a.submesh != b.submesh) return a.submesh < b.submesh;
-        if (a.receiveShadows != b.receiveShadows) return a.receiveShadows < b.receiveShadows;
-        return a.overridesUniforms && b.overridesUniforms ? a.overrides < b.overrides : a.overridesUniforms < b.overridesUniforms;
-    });
-    std::stable_sort(firstTransparent, items.end(), [](const FrameState::Item& a, const FrameState::Item& b) {
-        if (a.queue != b.queue) return a.queue < b.queue;
-        if (a.distance != b.distance) return a.distance > b.distance;
-        return a.pass < b.pass;
-    });
-    GatherTransparentBatches(static_cast<std::size_t>(firstTransparent - items.begin()));
-    return static_cast<std::size_t>(firstTransparent - items.begin());
-}
-
-void Renderer::GatherTransparentBatches(std::size_t first) {
-    auto& items = state->items;
-    // Back to front, an item may move back next to the last earlier one it can share a draw with
-    // when no item in between covers any of its pixels: draws that touch no common pixel give the
-    // same picture in either order. Additive draws without depth writes sum the same in any order,
-    // so they pass each other even where they overlap.
-    auto additive = [](const FrameState::Item& i) { return i.shader->blend == BlendMode::Additive && !i.shader->zWrite; };
-    auto shareDraw = [](const FrameState::Item& a, const FrameState::Item& b) {
-        if (a.program != b.program || a.uniformGroup != b.uniformGroup || a.pass != b.pass || a.queue != b.queue ||
-            a.receiveShadows != b.receiveShadows || a.overridesUniforms != b.overridesUniforms ||
-            (a.overridesUniforms && a.overrides != b.overrides))
-            return false;
-        if (a.mesh == b.mesh) return a.submesh == b.submesh;
-        if (a.overridesUniforms || !MeshMerger::Mergeable(*a.mesh) || !MeshMerger::Mergeable(*b.mesh)) return false;
-        for (const GpuProgram::InstanceInput& input : a.program->instanceInputs)
-            if (FrameState::InstanceValue(a, input.propertyId) != FrameState::InstanceValue(b, input.propertyId)) return false;
-        return true;
-    };
-    for (std::size_t i = first + 1; i < items.size(); ++i) {
-        if (shareDraw(items[i - 1], items[i])) continue;
-        for (std::size_t k = i - 1; k-- > first;) {
-            const FrameState::Item& passed = items[k + 1];
-            if (passed.queue != items[i].queue) break;
-            if (Overlap(passed.screenRect, items[i].screenRect) && !(additive(passed) && additive(items[i]))) break;
-            if (!shareDraw(items[k], items[i])) continue;
-            std::rotate(items.begin() + static_cast<std::ptrdiff_t>(k + 1), items.begin() + static_cast<std::ptrdiff_t>(i),
-                        items.begin() + static_cast<std::ptrdiff_t>(i + 1));
-            break;
-        }
-    }
-}
-
-std::size_t Renderer::MergeSmallMeshes(std::size_t opaqueCount) {
-    FrameState& s = *state;
-    auto& items = s.items;
-    // A small mesh drawn once (not instanced with a neighbour of the same mesh) may join its
-    // neighbours when everything but the mesh and its place would draw them in one batch.
-    auto single = [&](std::size_t i) {
-        const Mesh* mesh = items[i].mesh;
-        return MeshMerger::Mergeable(*mesh) && (i == 0 || items[i - 1].mesh != mesh) &&
-               (i + 1 == items.size() || items[i + 1].mesh != mesh);
-    };
-    auto joins = [&](const FrameState::Item& a, const FrameState::Item& b) {
-        if (a.program != b.program || a.uniformGroup != b.uniformGroup || a.pass != b.pass || a.queue != b.queue ||
-            a.receiveShadows != b.receiveShadows || a.overridesUniforms || b.overridesUniforms)
-            return false;
-        for (const GpuProgram::InstanceInput& input : a.program->instanceInputs)
-            if (FrameState::InstanceValue(a, input.propertyId) != FrameState::InstanceValue(b, input.propertyId)) return false;
-        return true;
-    };
-    s.mergedItems.clear();
-    std::size_t mergedOpaque = 0;
-    for (std::size_t i = 0; i < items.size();) {
-        std::size_t end = i + 1;
-        if (single(i))
-            while (end < items.size() && single(end) && joins(items[i], items[end])) ++end;
-        FrameState::Item item = items[i];
-        if (end - i > 1) {
-            s.mergeParts.clear();
-            for (std::size_t k = i; k < end; ++k) s.mergeParts.push_back({items[k].mesh, items[k].model});
-            item.mesh = s.merger.Merge(s.mergeParts);
-            item.model = glm::mat4(1.0f);
-        }
-        if (i < opaqueCount) ++mergedOpaque;
-        s.mergedItems.push_back(item);
-        i = end;
-    }
-    std::swap(items, s.mergedItems);
-    return mergedOpaque;
-}
-
-int Renderer::UniformGroup(const Material& material, const GpuProgram& program) {
-    auto sameUniforms = [&](const Material& a, const Material& b) {
-        if (&a == &b) return true;
-        for (const GpuProgram::Uniform& u : program.materialUniforms) {
-            if (u.textureUnit < 0) {
-                if (a.GetVector(u.propertyId) != b.GetVector(u.propertyId)) return false;
-                continue;
-            }
-            const PropertySheet::Entry* ea = a.Properties().Find(u.propertyId);
-            const PropertySheet::Entry* eb = b.Properties().Find(u.propertyId);
-            if ((ea ? ea->texture : nullptr) != (eb ? eb->texture : nullptr)) return false;
-        }
-        return true;
-    };
-    std::vector<const Material*>& groups = state->uniformGroups[&program];
-    for (std::size_t g = 0; g < groups.size(); ++g)
-        if (sameUniforms(*groups[g], material)) return static_cast<int>(g);
-    groups.push_back(&material);
-    return static_cast<int>(groups.size() - 1);
 }
 
 void Renderer::CollectCameraDraws(Camera& camera, const glm::mat4& viewProj) {
@@ -715,91 +525,6 @@ void Renderer::DrawItems(std::size_t first, std::size_t count, bool shadowPass) 
         stats.triangles += static_cast<int>(range.count / 3) * instances;
     }
     glBindVertexArray(0);
-}
-
-void Renderer::DrawUi(const UiDrawList& list) {
-    if (!backend || list.batches.empty() || list.indices.empty()) return;
-    if (!backend->screen.framebuffer && !backend->screen.Ensure(Screen::width(), Screen::height(), 1, true)) return;
-    glBindFramebuffer(GL_FRAMEBUFFER, backend->screen.framebuffer);
-    glViewport(0, 0, backend->screen.width, backend->screen.height);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDepthMask(GL_FALSE);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-
-    glBindVertexArray(backend->uiVao);
-    glBindBuffer(GL_ARRAY_BUFFER, backend->uiVertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.vertices.size() * sizeof(UiVertex)), list.vertices.data(), GL_STREAM_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.indices.size() * sizeof(std::uint32_t)), list.indices.data(),
-                 GL_STREAM_DRAW);
-    const auto indexCount = static_cast<std::uint32_t>(list.indices.size());
-    UploadUiModes(list);
-
-    auto materialOf = [](const UiBatch& batch) {
-        return batch.material ? batch.material : DefaultUiMaterial().get();
-    };
-    for (std::size_t b = 0; b < list.batches.size();) {
-        UiBatch batch = list.batches[b++];
-        const Material* material = materialOf(batch);
-        const GpuProgram& program = backend->Program(*material->shader(), material->shaderKeywords());
-        // Neighbouring batches that continue each other's indices merge when they share the
-        // material and texture; a program that reads the vertex modes also takes untextured
-        // neighbours and either kind of texture in the same draw.
-        auto joins = [&](const UiBatch& next) {
-            if (materialOf(next) != material || next.firstIndex != batch.firstIndex + batch.indexCount) return false;
-            if (program.uiMode < 0) return next.texture == batch.texture && next.alphaTexture == batch.alphaTexture;
-            return next.texture == batch.texture || !next.texture || !batch.texture;
-        };
-        while (b < list.batches.size() && joins(list.batches[b])) {
-            if (!batch.texture) batch.texture = list.batches[b].texture;
-            batch.indexCount += list.batches[b++].indexCount;
-        }
-        if (batch.indexCount == 0 || batch.firstIndex >= indexCount) continue;
-        batch.indexCount = std::min(batch.indexCount, indexCount - batch.firstIndex);
-        glUseProgram(program.id);
-        if (program.screenSize >= 0)
-            glUniform2f(program.screenSize, static_cast<float>(backend->screen.width), static_cast<float>(backend->screen.height));
-        if (program.alphaTexture >= 0) glUniform1f(program.alphaTexture, batch.alphaTexture ? 1.0f : 0.0f);
-        if (program.viewProj >= 0) {
-            glm::mat4 pixels = glm::ortho(0.0f, static_cast<float>(backend->screen.width), 0.0f, static_cast<float>(backend->screen.height));
-            glUniformMatrix4fv(program.viewProj, 1, GL_FALSE, glm::value_ptr(pixels));
-        }
-        for (const GpuProgram::Uniform& u : program.materialUniforms) {
-            if (u.textureUnit >= 0) {
-                auto texture = material->GetTexture(Shader::PropertyName(u.propertyId));
-                glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u.textureUnit));
-                glBindTexture(GL_TEXTURE_2D, backend->Texture(texture ? *texture : Texture2D::White()));
-            } else {
-                SetUniform(u, material->GetVector(u.propertyId));
-            }
-        }
-        if (program.mainTex >= 0) {
-            glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(program.mainTex));
-            glBindTexture(GL_TEXTURE_2D, backend->Texture(batch.texture ? *batch.texture : Texture2D::White()));
-        }
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), GL_UNSIGNED_INT,
-                       reinterpret_cast<const void*>(static_cast<std::size_t>(batch.firstIndex) * sizeof(std::uint32_t)));
-        ++stats.drawCalls;
-        ++stats.uiDrawCalls;
-    }
-    glBindVertexArray(0);
-    glDisable(GL_BLEND);
-    glDepthMask(GL_TRUE);
-    TakeBackendCounts();
-}
-
-void Renderer::UploadUiModes(const UiDrawList& list) {
-    std::vector<float>& modes = state->uiModes;
-    modes.assign(list.vertices.size(), 0.0f);
-    for (const UiBatch& batch : list.batches) {
-        const float mode = !batch.texture ? 2.0f : batch.alphaTexture ? 1.0f : 0.0f;
-        const std::size_t end = std::min<std::size_t>(list.indices.size(), std::size_t{batch.firstIndex} + batch.indexCount);
-        for (std::size_t i = batch.firstIndex; i < end; ++i)
-            if (list.indices[i] < modes.size()) modes[list.indices[i]] = mode;
-    }
-    glBindBuffer(GL_ARRAY_BUFFER, backend->uiModeBuffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(modes.size() * sizeof(float)), modes.data(), GL_STREAM_DRAW);
 }
 
 void Renderer::FinishFrame() {
