@@ -78,6 +78,7 @@ protected:
 private:
     friend class PhysicsWorld;
     friend class RigidBody;
+    friend class ColliderList;
 
     bool trigger = false;
     LayerMask exclude;
@@ -93,6 +94,7 @@ private:
     unsigned syncedStamp = ~0u;
     int cachedLayer = -1;
     int slot = -1;
+    int listSlots[2] = {-1, -1};  ///< index in the world's list of each ColliderList::Kind, -1 when not in it
     bool isPart = false;
     bool ownInWorld = false;
     bool dirty = false;

@@ -130,7 +130,8 @@ private:
     LayerMaskBits collidesWith = 0;    ///< layers at least one part collides with
     float ccdRadius = 0.0f;
     unsigned syncedStamp = ~0u;
-    int depth = 0;
+    int depth = -1;                    ///< in the hierarchy; -1 until the next sort computes it
+    int attachedColliders = 0;         ///< colliders whose `attached` is this body
     bool heldStatic = false;           ///< bad setup: kept out of the simulation
     bool uniformFilter = true;         ///< every part has the same layer and excluded layers
     bool hasMoveTarget = false;
