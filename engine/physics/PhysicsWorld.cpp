@@ -214,8 +214,7 @@ void PhysicsWorld::Register(RigidBody* body) {
     bodies.push_back(body);
     bodiesNeedSort = true;
     if (!body->native) {
-        btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, nullptr);
-        body->native = std::make_unique<btRigidBody>(info);
+        body->native.reset(NativeBodyPool::Make());
         body->native->setUserPointer(body);
         body->native->setUserIndex(kBodyTag);
     }

@@ -7,6 +7,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/physics/NativeBodyPool.h"
 #include "engine/physics/PhysicsTypes.h"
 
 class btRigidBody;
@@ -116,7 +117,7 @@ private:
 
     // Run-time state, owned by the PhysicsWorld.
     PhysicsWorld* physics = nullptr;
-    std::unique_ptr<btRigidBody> native;
+    NativeBody native;
     std::unique_ptr<btCollisionShape> ownShape;  ///< compound or empty shape; single parts use the collider's
     std::vector<Collider*> parts;                ///< compound child index -> collider
     glm::vec3 principalPosition{0.0f};           ///< body frame relative to the object frame
