@@ -214,7 +214,7 @@ void PhysicsWorld::Register(RigidBody* body) {
     bodies.push_back(body);
     bodiesNeedSort = true;
     if (!body->native) {
-        body->native.reset(NativeBodyPool::Make());
+        body->native.reset(NativePool<btRigidBody>::Make());
         body->native->setUserPointer(body);
         body->native->setUserIndex(kBodyTag);
     }
@@ -392,7 +392,7 @@ void PhysicsWorld::RebuildCollider(Collider* collider) {
         collider->shapeDirty = false;
     }
     if (!collider->ownObject) {
-        collider->ownObject = std::make_unique<btCollisionObject>();
+        collider->ownObject.reset(NativePool<btCollisionObject>::Make());
         collider->ownObject->setUserPointer(collider);
         collider->ownObject->setUserIndex(kColliderTag);
     }

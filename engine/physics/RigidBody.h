@@ -7,7 +7,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/Component.h"
-#include "engine/physics/NativeBodyPool.h"
+#include "engine/physics/NativePool.h"
 #include "engine/physics/PhysicsTypes.h"
 
 class btRigidBody;
