@@ -17,7 +17,9 @@ void GameObject::SetLayer(int value) {
         Log::Error("layer " + std::to_string(value) + " is outside 0..31", this);
         return;
     }
+    if (value == layerIndex) return;
     layerIndex = value;
+    ++ownerWorld->layerChanges;
 }
 
 void GameObject::SetActive(bool value) {

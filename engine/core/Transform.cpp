@@ -209,6 +209,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
 
     RemoveFromParentList();
     parentTransform = newParent;
+    ++world()->parentChanges;
     (newParent ? newParent->children : world()->roots).push_back(this);
 
     if (worldPositionStays) {

@@ -122,6 +122,11 @@ public:
     /// Counts every change of a transform (a moved object counts once for itself and once for each
     /// object below it): unchanged since a look means nothing in this world moved.
     std::uint64_t TransformChangeCount() const { return transformChanges; }
+    /// Counts every re-parenting (a subset of the hierarchy changes): unchanged since a look means
+    /// no object already in the world went to another parent, so depths below the roots still hold.
+    std::uint64_t ParentChangeCount() const { return parentChanges; }
+    /// Counts every change of an object's layer: unchanged since a look means every layer is as seen.
+    std::uint64_t LayerChangeCount() const { return layerChanges; }
 
     /// Called after every flush of destroys; systems use it to drop what died.
     std::vector<std::function<void()>> afterFlush;
@@ -162,6 +167,8 @@ private:
     FrameTimings timings;
     std::uint64_t hierarchyChanges = 0;
     std::uint64_t transformChanges = 0;
+    std::uint64_t parentChanges = 0;
+    std::uint64_t layerChanges = 0;
 };
 
 /// Free functions on the current world, in the spirit of a scripting API.

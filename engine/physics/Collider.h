@@ -7,6 +7,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Ray.h"
+#include "engine/physics/NativePool.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/render/Mesh.h"
 
@@ -78,6 +79,7 @@ protected:
 private:
     friend class PhysicsWorld;
     friend class RigidBody;
+    friend class ColliderList;
 
     bool trigger = false;
     LayerMask exclude;
@@ -86,13 +88,14 @@ private:
     PhysicsWorld* physics = nullptr;  ///< set while registered
     RigidBody* attached = nullptr;
     std::unique_ptr<btCollisionShape> shape;
-    std::unique_ptr<btCollisionObject> ownObject;  ///< static or trigger collision object
+    NativeObject ownObject;  ///< static or trigger collision object
     glm::vec3 shapeScale{0.0f};
     glm::vec3 partPosition{0.0f};                  ///< frame relative to the body's object, while a part
     glm::quat partRotation{1.0f, 0.0f, 0.0f, 0.0f};
     unsigned syncedStamp = ~0u;
     int cachedLayer = -1;
     int slot = -1;
+    int listSlots[2] = {-1, -1};  ///< index in the world's list of each ColliderList::Kind, -1 when not in it
     bool isPart = false;
     bool ownInWorld = false;
     bool dirty = false;

@@ -190,7 +190,7 @@ void PhysicsWorld::Unregister(Collider* collider) {
     RigidBody* owner = collider->attached;
     bool wasPart = collider->isPart;
     collider->isPart = false;
-    collider->attached = nullptr;
+    Attach(collider, nullptr);
     collider->physics = nullptr;
     colliders[static_cast<std::size_t>(collider->slot)] = nullptr;
     freeSlots.push_back(collider->slot);
@@ -210,11 +210,11 @@ void PhysicsWorld::MarkDirty(Collider* collider) {
 void PhysicsWorld::Register(RigidBody* body) {
     if (body->physics) return;
     body->physics = this;
+    body->depth = -1;
     bodies.push_back(body);
     bodiesNeedSort = true;
     if (!body->native) {
-        btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, nullptr);
-        body->native = std::make_unique<btRigidBody>(info);
+        body->native.reset(NativePool<btRigidBody>::Make());
         body->native->setUserPointer(body);
         body->native->setUserIndex(kBodyTag);
     }
@@ -236,19 +236,29 @@ void PhysicsWorld::Unregister(RigidBody* body) {
     body->uniformFilter = true;
     for (Collider* part : body->parts) {
         part->isPart = false;
-        part->attached = nullptr;
+        Attach(part, nullptr);
         MarkDirty(part);
     }
-    for (Collider* collider : colliders)
-        if (collider && collider->attached == body) {
-            collider->attached = nullptr;
-            MarkDirty(collider);
-        }
+    // Most bodies have only their parts; the rest (triggers riding on it, parts it has not taken
+    // in yet) are found among all colliders.
+    if (body->attachedColliders > 0)
+        for (Collider* collider : colliders)
+            if (collider && collider->attached == body) {
+                Attach(collider, nullptr);
+                MarkDirty(collider);
+            }
     body->parts.clear();
     body->native->setCollisionShape(nullptr);
     body->ownShape.reset();
     body->physics = nullptr;
     EraseValue(bodies, body);
+}
+
+void PhysicsWorld::Attach(Collider* collider, RigidBody* body) {
+    if (collider->attached == body) return;
+    if (collider->attached) --collider->attached->attachedColliders;
+    if (body) ++body->attachedColliders;
+    collider->attached = body;
 }
 
 void PhysicsWorld::MarkDirty(RigidBody* body) {
@@ -306,7 +316,12 @@ void PhysicsWorld::FlushChanges() {
         }
     }
     if (bodiesNeedSort) {
-        for (RigidBody* body : bodies) body->depth = Depth(body->transform());
+        // A depth only changes when its object or one above it is re-parented; without that, only
+        // bodies registered since the last sort need theirs.
+        const bool reparented = scene.ParentChangeCount() != sortedParentChanges;
+        sortedParentChanges = scene.ParentChangeCount();
+        for (RigidBody* body : bodies)
+            if (reparented || body->depth < 0) body->depth = Depth(body->transform());
         // Usually only bodies added since the last flush are out of place: sort that tail and
         // merge it in, which orders exactly as a stable sort of the whole list would.
         auto shallower = [](const RigidBody* a, const RigidBody* b) { return a->depth < b->depth; };
@@ -333,7 +348,7 @@ void PhysicsWorld::Rehome(Collider* collider) {
         if (collider->attached) MarkDirty(collider->attached);
         collider->isPart = false;
     }
-    collider->attached = collider->IsStaticOnly() ? nullptr : nearest;
+    Attach(collider, collider->IsStaticOnly() ? nullptr : nearest);
     collider->syncedStamp = collider->transform()->changeStamp();
     if (!wantPart) {
         RebuildCollider(collider);
@@ -355,16 +370,16 @@ void PhysicsWorld::Rehome(Collider* collider) {
 void PhysicsWorld::AddOwned(Collider* collider) {
     dynamics->addCollisionObject(collider->ownObject.get(), 1, -1);
     collider->ownInWorld = true;
-    owned.push_back(collider);
-    if (collider->attached) riders.push_back(collider);
+    owned.Add(collider);
+    if (collider->attached) riders.Add(collider);
 }
 
 void PhysicsWorld::RemoveOwned(Collider* collider) {
     if (!collider->ownInWorld) return;
     dynamics->removeCollisionObject(collider->ownObject.get());
     collider->ownInWorld = false;
-    EraseValue(owned, collider);
-    EraseValue(riders, collider);
+    owned.Remove(collider);
+    riders.Remove(collider);
 }
 
 void PhysicsWorld::RebuildCollider(Collider* collider) {
@@ -377,7 +392,7 @@ void PhysicsWorld::RebuildCollider(Collider* collider) {
         collider->shapeDirty = false;
     }
     if (!collider->ownObject) {
-        collider->ownObject = std::make_unique<btCollisionObject>();
+        collider->ownObject.reset(NativePool<btCollisionObject>::Make());
         collider->ownObject->setUserPointer(collider);
         collider->ownObject->setUserIndex(kColliderTag);
     }
@@ -442,7 +457,7 @@ void PhysicsWorld::ReleaseParts(RigidBody* body) {
     body->inWorld = false;
     for (Collider* part : body->parts) {
         part->isPart = false;
-        part->attached = nullptr;
+        Attach(part, nullptr);
         if (part->physics == this && !part->IsMarkedForDestroy()) MarkDirty(part);
     }
     body->parts.clear();
@@ -535,8 +550,12 @@ void PhysicsWorld::InsertBody(RigidBody* body, const btVector3& velocity, const 
 // --- transform sync --------------------------------------------------------------------------
 
 void PhysicsWorld::PollLayers() {
-    for (Collider* collider : colliders)
-        if (collider && collider->gameObject()->layer() != collider->cachedLayer) MarkDirty(collider);
+    // Layers rarely change: the colliders are only looked at after some object's layer did.
+    if (scene.LayerChangeCount() != polledLayerChanges) {
+        polledLayerChanges = scene.LayerChangeCount();
+        for (Collider* collider : colliders)
+            if (collider && collider->gameObject()->layer() != collider->cachedLayer) MarkDirty(collider);
+    }
     for (Joint* joint : joints)
         if (joint->connectedBody.get() != joint->bodyB && !joint->broken) MarkDirty(joint);
 }
@@ -601,8 +620,9 @@ void PhysicsWorld::PushTransforms(bool applyTargets) {
     syncedChangeCount = scene.TransformChangeCount();
 }
 
-void PhysicsWorld::PushOwnedObjects(const std::vector<Collider*>& objects) {
-    for (Collider* collider : objects) {
+void PhysicsWorld::PushOwnedObjects(const ColliderList& objects) {
+    for (Collider* collider : objects.entries()) {
+        if (!collider) continue;
         Transform* t = collider->gameObject()->transform();
         if (t->changeStamp() == collider->syncedStamp) continue;
         collider->syncedStamp = t->changeStamp();

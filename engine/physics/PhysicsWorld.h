@@ -11,6 +11,7 @@
 
 #include "engine/core/Ray.h"
 #include "engine/core/World.h"
+#include "engine/physics/ColliderList.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/PhysicsSettings.h"
 #include "engine/physics/PhysicsTypes.h"
@@ -162,6 +163,8 @@ private:
     void Register(RigidBody* body);
     void Unregister(RigidBody* body);
     void MarkDirty(RigidBody* body);
+    /// Sets the body a collider follows, keeping each body's count of its followers.
+    void Attach(Collider* collider, RigidBody* body);
     void Register(Joint* joint);
     void Unregister(Joint* joint);
     void MarkDirty(Joint* joint);
@@ -179,7 +182,7 @@ private:
     void RemoveConstraint(Joint* joint);
     void DetachJointsOf(RigidBody* body);
     void PushTransforms(bool applyTargets);
-    void PushOwnedObjects(const std::vector<Collider*>& objects);
+    void PushOwnedObjects(const ColliderList& objects);
     void AddOwned(Collider* collider);
     void RemoveOwned(Collider* collider);
     void PollLayers();
@@ -224,8 +227,8 @@ private:
     std::vector<Collider*> colliders;   ///< registered, by slot (null for freed slots)
     std::vector<int> freeSlots;
     std::vector<RigidBody*> bodies;     ///< registered, parents before children
-    std::vector<Collider*> owned;       ///< colliders with their own collision object in the world
-    std::vector<Collider*> riders;      ///< those of them that follow a body (triggers on it)
+    ColliderList owned{ColliderList::kOwned};    ///< colliders with their own collision object in the world
+    ColliderList riders{ColliderList::kRiders};  ///< those of them that follow a body (triggers on it)
     std::vector<Joint*> joints;         ///< registered
     std::vector<Collider*> dirtyColliders;
     std::vector<RigidBody*> dirtyBodies;
@@ -233,6 +236,8 @@ private:
     std::vector<std::unique_ptr<btCollisionShape>> retiredShapes;  ///< kept until the bodies using them are rebuilt
     int nonUniformBodies = 0;           ///< bodies whose parts need per-point filtering
     std::uint64_t syncedChangeCount = ~0ull;
+    std::uint64_t polledLayerChanges = ~0ull;
+    std::uint64_t sortedParentChanges = ~0ull;
     int steps = 0;
     float stepLength = 0.02f;
     bool bodiesNeedSort = false;

@@ -7,6 +7,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/physics/NativePool.h"
 #include "engine/physics/PhysicsTypes.h"
 
 class btRigidBody;
@@ -116,7 +117,7 @@ private:
 
     // Run-time state, owned by the PhysicsWorld.
     PhysicsWorld* physics = nullptr;
-    std::unique_ptr<btRigidBody> native;
+    NativeBody native;
     std::unique_ptr<btCollisionShape> ownShape;  ///< compound or empty shape; single parts use the collider's
     std::vector<Collider*> parts;                ///< compound child index -> collider
     glm::vec3 principalPosition{0.0f};           ///< body frame relative to the object frame
@@ -130,7 +131,8 @@ private:
     LayerMaskBits collidesWith = 0;    ///< layers at least one part collides with
     float ccdRadius = 0.0f;
     unsigned syncedStamp = ~0u;
-    int depth = 0;
+    int depth = -1;                    ///< in the hierarchy; -1 until the next sort computes it
+    int attachedColliders = 0;         ///< colliders whose `attached` is this body
     bool heldStatic = false;           ///< bad setup: kept out of the simulation
     bool uniformFilter = true;         ///< every part has the same layer and excluded layers
     bool hasMoveTarget = false;
