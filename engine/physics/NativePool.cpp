@@ -6,9 +6,33 @@
 
 #include <btBulletDynamicsCommon.h>
 
+// Under AddressSanitizer a place not holding an object is poisoned, so a use of a freed body is
+// still reported although its memory stays in the pool.
+#if defined(__SANITIZE_ADDRESS__)
+#define BRAKEFIN_POOL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRAKEFIN_POOL_ASAN 1
+#endif
+#endif
+#ifdef BRAKEFIN_POOL_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace Engine {
 
 namespace {
+
+void Poison([[maybe_unused]] void* place, [[maybe_unused]] std::size_t size) {
+#ifdef BRAKEFIN_POOL_ASAN
+    ASAN_POISON_MEMORY_REGION(place, size);
+#endif
+}
+void Unpoison([[maybe_unused]] void* place, [[maybe_unused]] std::size_t size) {
+#ifdef BRAKEFIN_POOL_ASAN
+    ASAN_UNPOISON_MEMORY_REGION(place, size);
+#endif
+}
 
 constexpr std::size_t kAlignment = 64;  ///< a cache line; more than Bullet's 16
 constexpr std::size_t kPerBlock = 256;
@@ -25,16 +49,25 @@ struct Blocks {
     std::size_t usedInLast = kPerBlock;
 
     void* Take() {
+        void* place = nullptr;
         if (!free.empty()) {
-            void* place = free.back();
+            place = free.back();
             free.pop_back();
-            return place;
+        } else {
+            if (usedInLast == kPerBlock) {
+                blocks.emplace_back(new (std::align_val_t(kAlignment)) std::byte[kSlot * kPerBlock]);
+                Poison(blocks.back().get(), kSlot * kPerBlock);
+                usedInLast = 0;
+            }
+            place = blocks.back().get() + kSlot * usedInLast++;
         }
-        if (usedInLast == kPerBlock) {
-            blocks.emplace_back(new (std::align_val_t(kAlignment)) std::byte[kSlot * kPerBlock]);
-            usedInLast = 0;
-        }
-        return blocks.back().get() + kSlot * usedInLast++;
+        Unpoison(place, kSlot);
+        return place;
+    }
+
+    void Give(void* place) {
+        Poison(place, kSlot);
+        free.push_back(place);
     }
 };
 
@@ -69,7 +102,7 @@ template <class T>
 void NativePool<T>::Free(T* object) {
     if (!object) return;
     object->~T();
-    Shared<T>().free.push_back(object);
+    Shared<T>().Give(object);
 }
 
 template class NativePool<btRigidBody>;

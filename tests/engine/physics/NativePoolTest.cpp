@@ -9,6 +9,11 @@
 
 #include "engine/physics/NativePool.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define POOL_TEST_ASAN 1
+#endif
+
 namespace {
 
 using Engine::NativeBody;
@@ -48,5 +53,19 @@ TEST(NativePoolTest, CollisionObjectsHaveTheirOwnPool) {
     EXPECT_EQ(a->getCollisionShape(), nullptr);
     EXPECT_TRUE(a->isStaticObject()) << "a fresh collision object is static";
 }
+
+#ifdef POOL_TEST_ASAN
+// A freed place stays in the pool, so only poisoning lets the sanitizer report a use after free.
+TEST(NativePoolTest, UnderTheSanitizerAFreedPlaceIsPoisonedUntilReused) {
+    NativeBody body(Pool::Make());
+    btRigidBody* place = body.get();
+    EXPECT_FALSE(__asan_address_is_poisoned(place));
+    body.reset();
+    EXPECT_TRUE(__asan_address_is_poisoned(place));
+    NativeBody again(Pool::Make());
+    EXPECT_EQ(again.get(), place);
+    EXPECT_FALSE(__asan_address_is_poisoned(again.get()));
+}
+#endif
 
 }  // namespace
