@@ -740,6 +740,7 @@ void PhysicsWorld::Simulate(float fixedDeltaTime) {
         body->preStepVelocity = ToGlm(native->getLinearVelocity());
         body->preStepAngularVelocity = ToGlm(native->getAngularVelocity());
         body->preStepCenter = ToGlm(native->getCenterOfMassPosition());
+        DynamicsWorld::SetAngularSpeedCap(*body->native, body->maxAngularVelocity());
     }
     dynamics->stepSimulation(fixedDeltaTime, 0, fixedDeltaTime);
     ++steps;
