@@ -645,7 +645,17 @@ void PhysicsWorld::RefreshBounds() {
 }
 
 void PhysicsWorld::WriteBack() {
-    for (RigidBody* body : bodies) {
+    // The components, native bodies and transforms lie scattered over the heap: in a crowd each
+    // read would wait on memory, so those of the bodies a few places ahead are fetched early.
+    constexpr std::size_t kAhead = 4;
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        if (i + kAhead < bodies.size()) __builtin_prefetch(bodies[i + kAhead]);
+        if (i + kAhead / 2 < bodies.size()) {
+            const RigidBody* soon = bodies[i + kAhead / 2];
+            __builtin_prefetch(soon->native.get());
+            __builtin_prefetch(soon->gameObject());
+        }
+        RigidBody* body = bodies[i];
         if (!body->inWorld || body->heldStatic) continue;
         btRigidBody* native = body->native.get();
         bool moved = body->movedThisStep;
