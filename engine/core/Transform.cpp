@@ -18,6 +18,8 @@ void Transform::MarkSubtreeDirty(World& in) {
     ++stamp;
     ++in.transformChanges;
     worldDirty = true;
+    // Siblings are fetched together rather than each waiting on memory in turn.
+    for (Transform* child : children) __builtin_prefetch(child);
     for (Transform* child : children) child->MarkSubtreeDirty(in);
 }
 
