@@ -655,6 +655,11 @@ void PhysicsWorld::WriteBack() {
             __builtin_prefetch(soon->native.get());
             __builtin_prefetch(soon->gameObject());
         }
+        if (i + 1 < bodies.size()) {
+            const RigidBody* next = bodies[i + 1];
+            __builtin_prefetch(next->gameObject()->transform());
+            if (!next->parts.empty()) __builtin_prefetch(next->parts.front());
+        }
         RigidBody* body = bodies[i];
         if (!body->inWorld || body->heldStatic) continue;
         btRigidBody* native = body->native.get();
