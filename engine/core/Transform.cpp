@@ -9,12 +9,18 @@
 
 namespace Engine {
 
-void Transform::MarkDirty() {
+void Transform::MarkDirty() { MarkSubtreeDirty(*world()); }
+
+// The world is looked up once for the whole subtree: a written-back bone marks every object
+// below it, and each lookup goes through the object to its world.
+void Transform::MarkSubtreeDirty(World& in) {
     hasChanged = true;
     ++stamp;
-    ++world()->transformChanges;
+    ++in.transformChanges;
     worldDirty = true;
-    for (Transform* child : children) child->MarkDirty();
+    // Siblings are fetched together rather than each waiting on memory in turn.
+    for (Transform* child : children) __builtin_prefetch(child);
+    for (Transform* child : children) child->MarkSubtreeDirty(in);
 }
 
 namespace {

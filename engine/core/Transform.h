@@ -91,6 +91,7 @@ public:
 private:
     friend class World;
     void MarkDirty();
+    void MarkSubtreeDirty(World& in);
     void UpdateWorld() const;
     void RemoveFromParentList();
 

@@ -1,8 +1,9 @@
 #include "engine/physics/DynamicsWorld.h"
 
+#include <bit>
+
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/physics/RigidBody.h"
 
 namespace Engine {
 
@@ -51,6 +52,11 @@ bool DynamicsWorld::MayHit(const btCollisionObject* me, const btCollisionObject*
     return owner.BodyMayTouch(me, other, childIndex);
 }
 
+// Bullet's third user index is free; it holds the cap's bits.
+void DynamicsWorld::SetAngularSpeedCap(btRigidBody& body, btScalar cap) { body.setUserIndex3(std::bit_cast<int>(cap)); }
+
+btScalar DynamicsWorld::AngularSpeedCap(const btRigidBody& body) { return std::bit_cast<btScalar>(body.getUserIndex3()); }
+
 void DynamicsWorld::solveConstraints(btContactSolverInfo& solverInfo) {
     if (owner.nonUniformBodies > 0) owner.FilterContactPoints();
     btDiscreteDynamicsWorld::solveConstraints(solverInfo);
@@ -82,8 +88,7 @@ void DynamicsWorld::integrateTransforms(btScalar timeStep) {
         body->setHitFraction(1.0f);
         if (!body->isActive() || body->isStaticOrKinematicObject()) continue;
         if (body->getUserIndex() == kBodyTag) {
-            auto* component = static_cast<const RigidBody*>(body->getUserPointer());
-            btScalar cap = component->maxAngularVelocity();
+            btScalar cap = AngularSpeedCap(*body);
             btScalar speed = body->getAngularVelocity().length();
             if (speed > cap) body->setAngularVelocity(body->getAngularVelocity() * (cap / speed));
         }

@@ -25,6 +25,11 @@ public:
     /// part when negative).
     bool MayHit(const btCollisionObject* me, const btCollisionObject* other, int childIndex) const;
 
+    /// The angular speed cap the next step's integration applies to `body`, set before each step
+    /// from its component: carried on the native body, so the integration reads nothing else.
+    static void SetAngularSpeedCap(btRigidBody& body, btScalar cap);
+    static btScalar AngularSpeedCap(const btRigidBody& body);
+
 protected:
     void solveConstraints(btContactSolverInfo& solverInfo) override;
     void integrateTransforms(btScalar timeStep) override;

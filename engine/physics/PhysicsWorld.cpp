@@ -665,7 +665,22 @@ void PhysicsWorld::RefreshBounds() {
 }
 
 void PhysicsWorld::WriteBack() {
-    for (RigidBody* body : bodies) {
+    // The components, native bodies and transforms lie scattered over the heap: in a crowd each
+    // read would wait on memory, so those of the bodies a few places ahead are fetched early.
+    constexpr std::size_t kAhead = 4;
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        if (i + kAhead < bodies.size()) __builtin_prefetch(bodies[i + kAhead]);
+        if (i + kAhead / 2 < bodies.size()) {
+            const RigidBody* soon = bodies[i + kAhead / 2];
+            __builtin_prefetch(soon->native.get());
+            __builtin_prefetch(soon->gameObject());
+        }
+        if (i + 1 < bodies.size()) {
+            const RigidBody* next = bodies[i + 1];
+            __builtin_prefetch(next->gameObject()->transform());
+            if (!next->parts.empty()) __builtin_prefetch(next->parts.front());
+        }
+        RigidBody* body = bodies[i];
         if (!body->inWorld || body->heldStatic) continue;
         btRigidBody* native = body->native.get();
         bool moved = body->movedThisStep;
@@ -760,6 +775,7 @@ void PhysicsWorld::Simulate(float fixedDeltaTime) {
         body->preStepVelocity = ToGlm(native->getLinearVelocity());
         body->preStepAngularVelocity = ToGlm(native->getAngularVelocity());
         body->preStepCenter = ToGlm(native->getCenterOfMassPosition());
+        DynamicsWorld::SetAngularSpeedCap(*body->native, body->maxAngularVelocity());
     }
     dynamics->stepSimulation(fixedDeltaTime, 0, fixedDeltaTime);
     ++steps;

@@ -135,9 +135,9 @@ void RagdollController::ManualFixedUpdate(float dt) {
 
     if (!ActiveWalkerEnabled()) pidFactor *= shock.Step(s.shock, dt);
 
-    UpdateFallDetection(dt);
+    const glm::quat hipsRotation = hipsBody->rotation();
+    UpdateFallDetection(dt, hipsRotation);
 
-    glm::quat hipsRotation = hipsBody->rotation();
     glm::vec3 forward = hipsRotation * Math::kForward;
     forward.y = 0.0f;
     glm::quat goal = glm::dot(forward, forward) > 0.001f ? Math::LookRotation(glm::normalize(forward), Math::kUp)
@@ -223,7 +223,7 @@ void RagdollController::ReleaseBone(int index) {
     Bones()[slot]->reset();
 }
 
-void RagdollController::UpdateFallDetection(float dt) {
+void RagdollController::UpdateFallDetection(float dt, const glm::quat& hipsRotation) {
     const FallDetectionSettings* f = EffFallDetection();
     if (!f || !f->enabled) {
         if (isFallen) {
@@ -232,7 +232,7 @@ void RagdollController::UpdateFallDetection(float dt) {
         }
         return;
     }
-    debugTiltAngle = Math::Angle(hips->rotation() * Math::kUp, Math::kUp);
+    debugTiltAngle = Math::Angle(hipsRotation * Math::kUp, Math::kUp);
     if (!isFallen) {
         if (debugTiltAngle >= f->tiltThreshold) {
             isFallen = true;

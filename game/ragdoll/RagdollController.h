@@ -146,7 +146,7 @@ private:
                    float f);
     void ReleaseBone(int index);
     void ApplySpinGuard();
-    void UpdateFallDetection(float dt);
+    void UpdateFallDetection(float dt, const glm::quat& hipsRotation);
     void SetWalkerSuspended(bool suspended);
     void ApplyArmRecoil(Engine::RigidBody* arm, const glm::vec3& direction, const LimbRecoilSettings& s);
 

@@ -201,7 +201,7 @@ float WalkerFkPid::CalcAndUpdateStagger(float dt) {
 }
 
 glm::quat WalkerFkPid::UprightYawFrame() const {
-    glm::vec3 forward = HorizontalDirection(hips->rotation() * Math::kForward, hipsInitialForwardXZ);
+    glm::vec3 forward = HorizontalDirection(poses.Rotation(*hips) * Math::kForward, hipsInitialForwardXZ);
     return Math::LookRotation(forward, Math::kUp);
 }
 
@@ -210,6 +210,7 @@ void WalkerFkPid::ManualFixedUpdate(float dt, float externalPidFactor) {
     if (!hipsBody || !settings) return;
     const WalkerFkPidSettings& s = *settings;
     const float e = externalPidFactor;
+    const BonePoseStep step(poses);
 
     const float stagger = CalcAndUpdateStagger(dt);
     auto factor = [stagger, e](float resistance) {
@@ -263,7 +264,7 @@ void WalkerFkPid::ManualFixedUpdate(float dt, float externalPidFactor) {
         if (s.chest.lookAtGoal && goalTarget) base = Math::FromToRotation(HeadingDirection(), GetLookDirection()) * base;
         // The pitch is about the hips' own side axis, so it leans the body whatever its heading.
         glm::quat target = base * Math::AngleAxis(s.chest.pitchAngle, kHingeAxis);
-        const glm::quat hipsRotation = hipsBody->rotation();
+        const glm::quat hipsRotation = poses.Rotation(*hipsBody);
         if (log.IsOpen()) lastChestErr = SignedAngleOf(target * glm::conjugate(hipsRotation));
         glm::vec3 torque = chestPid->Update(hipsRotation, target, dt) * chestFactor;
         if (finiteGuard.Passes(torque, gameObject(), "torque")) {
@@ -311,11 +312,11 @@ bool WalkerFkPid::CalcPivotIsLeft() {
     const WalkerFkPidSettings& s = *settings;
 
     glm::vec3 com = CalcCenterOfMass();
-    glm::vec3 ground{com.x, hipsBody->position().y - 1.0f, com.z};
-    glm::vec3 pointL = footL ? footL->transform()->position() : thighL->position();
-    glm::vec3 pointR = footR ? footR->transform()->position() : thighR->position();
+    glm::vec3 ground{com.x, poses.Position(*hipsBody).y - 1.0f, com.z};
+    glm::vec3 pointL = footL ? footL->transform()->position() : poses.Position(*thighL);
+    glm::vec3 pointR = footR ? footR->transform()->position() : poses.Position(*thighR);
 
-    glm::vec3 d = hipsBody->rotation() * Math::kForward;
+    glm::vec3 d = poses.Rotation(*hipsBody) * Math::kForward;
     d.y = 0.0f;
     if (glm::dot(d, d) > 1e-4f) d = Math::Normalize(d);
     float hipsForwardSpeed = glm::dot(d, hipsBody->velocity());
@@ -375,18 +376,18 @@ glm::vec3 WalkerFkPid::GetLookDirection() const {
     RigidBody* hipsBody = hips.get();
     if (!hipsBody) return Math::kForward;
     if (goalTarget) {
-        glm::vec3 toGoal = goalTarget->transform()->position() - hipsBody->position();
+        glm::vec3 toGoal = goalTarget->transform()->position() - poses.Position(*hipsBody);
         toGoal.y = 0.0f;
         if (glm::dot(toGoal, toGoal) > 1e-4f) return Math::Normalize(toGoal);
     }
-    return HorizontalDirection(hipsBody->rotation() * Math::kForward, Math::kForward);
+    return HorizontalDirection(poses.Rotation(*hipsBody) * Math::kForward, Math::kForward);
 }
 
 glm::quat WalkerFkPid::CalcJointTargetRot(const RigidBody* part, float targetAngle) const {
     const JointInfo* found = part ? FindJoint(part) : nullptr;
     if (!found) return Math::kIdentity;
     const JointInfo& info = *found;
-    glm::quat parentRotation = info.parent ? info.parent->rotation() : Math::kIdentity;
+    glm::quat parentRotation = info.parent ? poses.Rotation(*info.parent) : Math::kIdentity;
     glm::vec3 hinge = parentRotation * info.rotationAxisInParentLocal;
     return Math::AngleAxis(targetAngle, hinge) * parentRotation * info.initialLocalRotation;
 }
@@ -410,12 +411,12 @@ glm::vec3 WalkerFkPid::ApplyJointPidDebug(float dt, RigidBody* part, std::option
     const JointInfo& info = *found;
     glm::quat parentRotation;
     if (parentRotOverride) parentRotation = *parentRotOverride;
-    else if (info.parent) parentRotation = info.parent->rotation();
+    else if (info.parent) parentRotation = poses.Rotation(*info.parent);
     else return glm::vec3(0.0f);   // the parent bone is gone: there is no hinge to measure against
 
     glm::vec3 hinge = parentRotation * info.rotationAxisInParentLocal;
     glm::quat target = Math::AngleAxis(targetAngle, hinge) * parentRotation * info.initialLocalRotation;
-    const glm::quat partRotation = part->rotation();
+    const glm::quat partRotation = poses.Rotation(*part);
     if (log.IsOpen()) errAngleDeg = SignedAngleOf(target * glm::conjugate(partRotation));   // for the log only
     glm::vec3 out = pid->Update(partRotation, target, dt) * pidFactor;
     if (!finiteGuard.Passes(out, gameObject(), "torque")) {

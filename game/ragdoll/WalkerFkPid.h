@@ -13,6 +13,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/physics/RigidBody.h"
+#include "game/ragdoll/BonePoseCache.h"
 #include "game/ragdoll/IRagdollWalker.h"
 #include "game/ragdoll/JointPresenceCache.h"
 #include "game/ragdoll/NonFiniteGuard.h"
@@ -182,6 +183,7 @@ private:
     mutable const Engine::RigidBody* bodiesUnderHipsRoot = nullptr;
     mutable std::uint64_t bodiesUnderHipsAt = 0;
     JointPresenceCache partJoints;
+    mutable BonePoseCache poses;   ///< the bones' poses as this step read them
     NonFiniteGuard finiteGuard{"[WalkerFkPid]"};
 
     std::optional<PIDMethod::PidControllerQ> chestPid, thighLPid, thighRPid, kneeLPid, kneeRPid, shoulderLPid,

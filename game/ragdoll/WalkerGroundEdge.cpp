@@ -51,7 +51,7 @@ bool WalkerFkPid::EdgeAhead(const glm::vec3& direction) const {
     const Engine::RigidBody* hipsBody = hips.get();
     if (!hipsBody || !settings) return false;
     const GroundEdgeSettings& edge = settings->groundEdge;
-    const glm::vec3 probe = hipsBody->position() + direction * edge.probeAhead;
+    const glm::vec3 probe = poses.Position(*hipsBody) + direction * edge.probeAhead;
     if (goalTarget && OutsideGoalField(probe)) return true;
     Engine::Collider* below = GroundBelow(probe);
     return !below || (standingOn && below != standingOn.get());
@@ -61,7 +61,7 @@ void WalkerFkPid::KeepToGround(float dt) {
     const GroundEdgeSettings& edge = settings->groundEdge;
     if (!edge.enabled) return;
     // Kept from the last step while the hips are over nothing (a stumble, a jump of a platform).
-    if (Engine::Collider* under = hips ? GroundBelow(hips->position()) : nullptr) standingOn = under;
+    if (Engine::Collider* under = hips ? GroundBelow(poses.Position(*hips)) : nullptr) standingOn = under;
     edgeHoldTimer = std::max(0.0f, edgeHoldTimer - dt);
     if (turnRemaining > 0.0f) {
         // Turned in small steps: a half turn at once would leave the chest's controller no
