@@ -27,7 +27,7 @@ const kLevelTimeout = 180_000;
 const kThreeLevelsTimeout = 600_000;
 /// A drawn level has sky, ground, enemies and the bow; a blank or one-colour canvas has a few.
 const kMinColours = 64;
-/// The level with the most draw calls natively (37 at 405×720), and how long its frames are timed.
+/// The table's last level (place 20, content Level19: stone, bricks, a heavy, a gunner, a walker), and how long its frames are timed.
 const kHeaviestLevel = 20;
 const kTimedSeconds = 5;
 const kPortrait = { width: 405, height: 720 };
