@@ -1,6 +1,6 @@
 #include "engine/physics/DynamicsWorld.h"
 
-#include <bit>
+#include <cstring>
 
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -52,10 +52,22 @@ bool DynamicsWorld::MayHit(const btCollisionObject* me, const btCollisionObject*
     return owner.BodyMayTouch(me, other, childIndex);
 }
 
-// Bullet's third user index is free; it holds the cap's bits.
-void DynamicsWorld::SetAngularSpeedCap(btRigidBody& body, btScalar cap) { body.setUserIndex3(std::bit_cast<int>(cap)); }
+// Bullet's third user index is free; it holds the cap's bits (memcpy: the browser build's
+// standard library has no std::bit_cast).
+static_assert(sizeof(btScalar) == sizeof(int));
 
-btScalar DynamicsWorld::AngularSpeedCap(const btRigidBody& body) { return std::bit_cast<btScalar>(body.getUserIndex3()); }
+void DynamicsWorld::SetAngularSpeedCap(btRigidBody& body, btScalar cap) {
+    int bits = 0;
+    std::memcpy(&bits, &cap, sizeof bits);
+    body.setUserIndex3(bits);
+}
+
+btScalar DynamicsWorld::AngularSpeedCap(const btRigidBody& body) {
+    const int bits = body.getUserIndex3();
+    btScalar cap = 0;
+    std::memcpy(&cap, &bits, sizeof cap);
+    return cap;
+}
 
 void DynamicsWorld::solveConstraints(btContactSolverInfo& solverInfo) {
     if (owner.nonUniformBodies > 0) owner.FilterContactPoints();
