@@ -15,7 +15,7 @@ namespace PIDRagdoll {
 /// are converted from its physics body once and answered from here for the rest of the step
 /// (the walker asks for the hips alone a dozen times, and every read turns Bullet's matrix into a
 /// quaternion). Nothing moves a body during a controller's step, so the answers are the ones a
-/// fresh read gives. Outside a step, between `Begin` and `End`, every read goes to the body.
+/// fresh read gives. Outside a step (before `Begin` or after `End`) every read goes to the body.
 class BonePoseCache {
 public:
     void Begin() {
@@ -34,7 +34,7 @@ private:
         glm::vec3 position{0.0f};
         bool hasRotation = false, hasPosition = false;
     };
-    static constexpr int kCapacity = 16;   // more than one enemy's bones
+    static constexpr int kCapacity = 16;  // more than one enemy's bones
 
     /// The bone's entry, made on its first read in the step; null once the cache is full.
     Entry* Find(const Engine::RigidBody& bone);
