@@ -8,7 +8,6 @@
 
 #include "app/Autoplay.h"
 #include "app/CommandLine.h"
-#include "app/DrawCallTally.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
@@ -64,9 +63,14 @@ bool WriteScreenshot(Engine::Renderer& renderer, const std::string& path) {
     std::fprintf(stderr, "brakefin: %s\n", error.c_str());
     return false;
 }
-/// The worst frame of the run for GL work beyond draw calls (those have their own line).
+/// The run's draw calls per frame against the phone budget, and its worst frame for other GL work.
 void PrintRenderRun(const Engine::Renderer& renderer) {
+    constexpr int kDrawCallBudget = 20;
     const Engine::RenderRunStats& run = renderer.RunStats();
+    if (run.frames == 0) return;
+    std::printf("brakefin: draw calls per frame: max %d, median %d, over %d in %.1f %% of %d frames\n", run.maxDrawCalls,
+                run.MedianDrawCalls(), kDrawCallBudget,
+                100.0 * run.FramesOverDrawCalls(kDrawCallBudget) / static_cast<double>(run.frames), run.frames);
     std::printf("brakefin: after the first frame at most %d mesh uploads and %d attribute pointer calls in a frame, "
                 "over %d frames\n",
                 run.maxMeshUploads, run.maxAttributePointers, run.frames);
@@ -134,10 +138,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     game->startLevelNumber = options.level;
-    Brakefin::DrawCallTally drawCalls;
-    auto printDrawCalls = [&] {
-        if (renderer) std::printf("brakefin: %s\n", drawCalls.Line().c_str());
-    };
     if (options.autoplayLevels) {
         Brakefin::AutoplayOptions autoplay;
         autoplay.levels = *options.autoplayLevels;
@@ -147,15 +147,9 @@ int main(int argc, char** argv) {
         Brakefin::AutoplayRun run(app, world, *game, autoplay);
         run.Begin();
         return Engine::RunFrameLoop(
-            [&] {
-                const int before = run.Frames();
-                const bool more = run.Step(stdout);
-                if (renderer && run.Frames() != before) drawCalls.Add(renderer->DrawCalls());
-                return more;
-            },
+            [&] { return run.Step(stdout); },
             [&] {
                 run.End();
-                printDrawCalls();
                 if (renderer) PrintRenderRun(*renderer);
                 const int status = Brakefin::AutoplayStatus(run);
                 if (renderer && !screenshotPath.empty() && !WriteScreenshot(*renderer, screenshotPath)) return 1;
@@ -174,7 +168,6 @@ int main(int argc, char** argv) {
         last = now;
         app.Frame(world, elapsed);
         ++ran;
-        if (renderer) drawCalls.Add(renderer->DrawCalls());
         if (game->LevelLoadError().empty()) return true;
         std::fprintf(stderr, "brakefin: the level could not be loaded: %s\n", game->LevelLoadError().c_str());
         loadFailed = true;
@@ -193,7 +186,6 @@ int main(int argc, char** argv) {
         if (renderer) std::printf(", %d draw calls in the last frame", renderer->DrawCalls());
         if (screenshotWritten) std::printf(", screenshot %s", screenshotPath.c_str());
         std::printf("\n");
-        printDrawCalls();
         if (renderer) PrintRenderRun(*renderer);
         return 0;
     };

@@ -542,9 +542,29 @@ void Renderer::FinishFrame() {
     const bool first = runStats.frames == 0;
     ++runStats.frames;
     runStats.maxDrawCalls = std::max(runStats.maxDrawCalls, stats.drawCalls);
+    auto& byDrawCalls = runStats.framesByDrawCalls;
+    if (byDrawCalls.size() <= static_cast<std::size_t>(stats.drawCalls))
+        byDrawCalls.resize(static_cast<std::size_t>(stats.drawCalls) + 1, 0);
+    ++byDrawCalls[static_cast<std::size_t>(stats.drawCalls)];
     if (first) return;
     runStats.maxMeshUploads = std::max(runStats.maxMeshUploads, stats.meshUploads);
     runStats.maxAttributePointers = std::max(runStats.maxAttributePointers, stats.attributePointers);
+}
+
+int RenderRunStats::MedianDrawCalls() const {
+    int seen = 0;
+    for (std::size_t calls = 0; calls < framesByDrawCalls.size(); ++calls) {
+        seen += framesByDrawCalls[calls];
+        if (seen > frames / 2) return static_cast<int>(calls);
+    }
+    return 0;
+}
+
+int RenderRunStats::FramesOverDrawCalls(int budget) const {
+    int over = 0;
+    for (std::size_t calls = static_cast<std::size_t>(std::max(budget + 1, 0)); calls < framesByDrawCalls.size(); ++calls)
+        over += framesByDrawCalls[calls];
+    return over;
 }
 
 Texture2D Renderer::ReadScreen() {

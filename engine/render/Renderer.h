@@ -36,6 +36,12 @@ struct RenderRunStats {
     int maxDrawCalls = 0;       ///< most draw calls in one frame
     int maxMeshUploads = 0;     ///< most mesh uploads in one frame after the first
     int maxAttributePointers = 0;  ///< most attribute pointer calls in one frame after the first
+    std::vector<int> framesByDrawCalls;  ///< [n]: frames that took n draw calls (memory stays flat over long runs)
+
+    /// The draw calls of the middle frame when frames are ordered by draw calls; 0 before any frame.
+    int MedianDrawCalls() const;
+    /// Frames that took more than `budget` draw calls.
+    int FramesOverDrawCalls(int budget) const;
 };
 
 /// Draws the world with OpenGL ES 3: every enabled camera (by depth) renders its shadow map,

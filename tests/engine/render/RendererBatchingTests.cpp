@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/render/LineRenderer.h"
 #include "engine/ui/Canvas.h"
@@ -62,6 +63,27 @@ TEST_F(RendererBatching, AStaticSceneUploadsNothingAndSetsNoLayoutAfterTheFirstF
     EXPECT_EQ(renderer->Stats().meshUploads, 1) << "the merged one-off cubes";
     RenderFrames();
     EXPECT_EQ(renderer->Stats().meshUploads, 0);
+}
+
+TEST(RenderRunStats, MedianAndFramesOverTheBudgetComeFromTheDrawCallCounts) {
+    struct Case {
+        std::vector<int> framesByDrawCalls;  // [n]: frames with n draw calls
+        int median, overTwenty;
+    };
+    const Case cases[] = {
+        {{}, 0, 0},
+        {{0, 0, 0, 1}, 3, 0},
+        {{0, 2, 0, 1}, 1, 0},                                    // 1, 1, 3
+        {std::vector<int>(22, 0), 0, 0},                         // no frame counted
+        {[] { std::vector<int> v(23, 0); v[12] = 3; v[21] = 1; v[22] = 1; return v; }(), 12, 2},
+    };
+    for (const Case& c : cases) {
+        RenderRunStats run;
+        run.framesByDrawCalls = c.framesByDrawCalls;
+        for (int n : c.framesByDrawCalls) run.frames += n;
+        EXPECT_EQ(run.MedianDrawCalls(), c.median) << run.frames << " frames";
+        EXPECT_EQ(run.FramesOverDrawCalls(20), c.overTwenty) << run.frames << " frames";
+    }
 }
 
 TEST_F(RendererBatching, MaterialsSplitBatchesOnlyWhereTheirUniformsDiffer) {
