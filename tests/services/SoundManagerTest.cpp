@@ -252,7 +252,9 @@ class SmallCacheFixture : public SoundFixture {
 TEST_F(SmallCacheFixture, UnloadsLeastRecentlyRequestedUnreferencedClips) {
     LoadAll({"Se1"});
     manager->PlaySe("Se1", 0.0f, true);  // referenced, and the oldest
-    LoadAll({"Se2", "Se3", "Se4"});
+    // One at a time: loaded together, whichever finished last would decide which one the cache
+    // keeps (a clip still loading is never unloaded, so a later one may go first).
+    for (const char* name : {"Se2", "Se3", "Se4"}) LoadAll({name});
     Step();
     const auto* cache = manager->GetClipManager();
     EXPECT_EQ(cache->Count(), 2);
