@@ -29,12 +29,6 @@ PhysicsSettings& ProjectStorage() {
     return settings;
 }
 
-int Depth(const Transform* t) {
-    int depth = 0;
-    for (const Transform* p = t->parent(); p; p = p->parent()) ++depth;
-    return depth;
-}
-
 LayerMaskBits Bit(int layer) { return LayerMask::Of(layer).bits(); }
 
 template <class T>
@@ -210,8 +204,7 @@ void PhysicsWorld::MarkDirty(Collider* collider) {
 void PhysicsWorld::Register(RigidBody* body) {
     if (body->physics) return;
     body->physics = this;
-    body->depth = -1;
-    bodies.push_back(body);
+    bodies.Add(body);
     bodiesNeedSort = true;
     if (!body->native) {
         body->native.reset(NativePool<btRigidBody>::Make());
@@ -251,7 +244,7 @@ void PhysicsWorld::Unregister(RigidBody* body) {
     body->native->setCollisionShape(nullptr);
     body->ownShape.reset();
     body->physics = nullptr;
-    EraseValue(bodies, body);
+    bodies.Remove(body);
 }
 
 void PhysicsWorld::Attach(Collider* collider, RigidBody* body) {
@@ -318,18 +311,8 @@ void PhysicsWorld::FlushChanges() {
     if (bodiesNeedSort) {
         // A depth only changes when its object or one above it is re-parented; without that, only
         // bodies registered since the last sort need theirs.
-        const bool reparented = scene.ParentChangeCount() != sortedParentChanges;
+        bodies.Sort(scene.ParentChangeCount() != sortedParentChanges);
         sortedParentChanges = scene.ParentChangeCount();
-        for (RigidBody* body : bodies)
-            if (reparented || body->depth < 0) body->depth = Depth(body->transform());
-        // Usually only bodies added since the last flush are out of place: sort that tail and
-        // merge it in, which orders exactly as a stable sort of the whole list would.
-        auto shallower = [](const RigidBody* a, const RigidBody* b) { return a->depth < b->depth; };
-        auto sortedEnd = std::is_sorted_until(bodies.begin(), bodies.end(), shallower);
-        if (sortedEnd != bodies.end()) {
-            std::stable_sort(sortedEnd, bodies.end(), shallower);
-            std::inplace_merge(bodies.begin(), sortedEnd, bodies.end(), shallower);
-        }
         bodiesNeedSort = false;
     }
     flushing = false;

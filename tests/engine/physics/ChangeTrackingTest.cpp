@@ -4,6 +4,7 @@
 
 #include "PhysicsFixture.h"
 
+#include "engine/physics/BodyList.h"
 #include "engine/physics/ColliderList.h"
 
 namespace {
@@ -119,6 +120,39 @@ TEST_F(ChangeTrackingTest, ColliderListsKeepTheirOrderThroughRemovals) {
     EXPECT_EQ(names(list), "C0 C4 C7 C1 ");
     EXPECT_TRUE(list.Contains(made[7]));
     EXPECT_FALSE(list.Contains(made[6]));
+}
+
+TEST_F(ChangeTrackingTest, BodiesStayInStableDepthOrderThroughAddsRemovalsAndReParenting) {
+    // Not stepped: the physics world's own list is not sorted meanwhile.
+    auto body = [&](const std::string& name, GameObject* parent) {
+        return Object(name, {0.0f, 0.0f, 0.0f}, parent ? parent->transform() : nullptr)->AddComponent<RigidBody>();
+    };
+    auto names = [](const BodyList& l) {
+        std::string out;
+        for (const RigidBody* b : l) out += b->gameObject()->name + " ";
+        return out;
+    };
+    RigidBody* a = body("A", nullptr);
+    RigidBody* b = body("B", a->gameObject());
+    RigidBody* c = body("C", b->gameObject());
+    BodyList list;
+    for (RigidBody* added : {c, b, a}) list.Add(added);
+    list.Sort(false);
+    EXPECT_EQ(names(list), "A B C ");
+    RigidBody* e = body("E", a->gameObject());
+    list.Add(body("D", nullptr));
+    list.Add(e);
+    list.Sort(false);
+    EXPECT_EQ(names(list), "A D B E C ") << "newcomers merge in behind the bodies of their depth";
+    list.Remove(b);
+    list.Add(body("F", e->gameObject()));
+    list.Add(body("G", nullptr));
+    list.Sort(false);
+    EXPECT_EQ(names(list), "A D G E C F ") << "a removal keeps the rest in order";
+    c->transform()->SetParent(nullptr, true);
+    list.Sort(true);
+    EXPECT_EQ(names(list), "A D G C E F ") << "a re-parented body moves to its new depth";
+    EXPECT_EQ(list.size(), 6u);
 }
 
 }  // namespace
