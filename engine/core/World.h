@@ -139,7 +139,11 @@ private:
     struct PendingDestroy {
         Ref<Object> target;
         double dueTime;
+        std::uint64_t order;  ///< counts the requests: due ones go in the order they were made
     };
+    /// The heap order of the pending destroys: the earliest due (the first asked for among
+    /// equals) on top.
+    static bool DueAfter(const PendingDestroy& a, const PendingDestroy& b);
 
     void Register(Component* component);
     void ReleaseSlot(Component* component);
@@ -160,7 +164,8 @@ private:
     /// walks skip components that tick nothing without touching them.
     std::vector<unsigned> componentHooks;
     std::size_t destroyedComponentSlots = 0;
-    std::vector<PendingDestroy> pendingDestroys;
+    std::vector<PendingDestroy> pendingDestroys;  ///< a heap by `DueAfter`
+    std::uint64_t destroyRequests = 0;
     std::vector<std::pair<std::type_index, std::unique_ptr<WorldSystem>>> systems;
     std::unique_ptr<RoutineScheduler> routines;
     double fixedAccumulator = 0.0;
