@@ -125,7 +125,9 @@ public:
     /// Counts every re-parenting (a subset of the hierarchy changes): unchanged since a look means
     /// no object already in the world went to another parent, so depths below the roots still hold.
     std::uint64_t ParentChangeCount() const { return parentChanges; }
-    /// Counts every change of an object's layer: unchanged since a look means every layer is as seen.
+    /// Counts every change of the layer of an object with components besides its transform (a
+    /// bare object's layer is nobody's yet): unchanged since a look means every layer a component
+    /// saw is as it saw it.
     std::uint64_t LayerChangeCount() const { return layerChanges; }
 
     /// Called after every flush of destroys; systems use it to drop what died.
