@@ -162,7 +162,8 @@ void World::FlushDestroys() {
     if (pendingDestroys.empty()) return;
     // The due requests come off the top of the heap without a look at those still waiting
     // (debris waiting out its lifetime), then go in the order they were made.
-    std::vector<PendingDestroy> due;
+    std::vector<PendingDestroy> due = std::move(dueScratch);
+    due.clear();
     while (!pendingDestroys.empty() && pendingDestroys.front().dueTime <= clock.time + kTimeSlack) {
         std::pop_heap(pendingDestroys.begin(), pendingDestroys.end(), DueAfter);
         due.push_back(std::move(pendingDestroys.back()));
@@ -171,6 +172,8 @@ void World::FlushDestroys() {
     std::sort(due.begin(), due.end(), [](const PendingDestroy& a, const PendingDestroy& b) { return a.order < b.order; });
     for (auto& p : due)
         if (Object* target = p.target.get()) DestroyImmediate(target);
+    due.clear();
+    dueScratch = std::move(due);
     for (auto& callback : afterFlush) callback();
 }
 
