@@ -195,7 +195,8 @@ Transform* Transform::root() const {
 
 void Transform::RemoveFromParentList() {
     auto& list = parentTransform ? parentTransform->children : world()->roots;
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    // In it once: found from the front (the oldest go first) and closed up with one move.
+    if (auto it = std::find(list.begin(), list.end(), this); it != list.end()) list.erase(it);
     world()->NoteHierarchyChange();
 }
 
