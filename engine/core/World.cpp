@@ -199,9 +199,14 @@ void World::DestroyComponentNow(Component* component) {
 
 void World::DestroyObjectNow(GameObject* object) {
     if (object->destroying) return;
+    // The lists come from the last destroy (debris goes by the thousand); one that a hook's own
+    // destroy took meanwhile is simply made anew.
+    std::vector<GameObject*> subtree = std::move(subtreeScratch);
+    std::vector<Ref<Component>> hooked = std::move(hookedScratch);
+    subtree.clear();
+    hooked.clear();
     // Descendants already on their way out (a hook of theirs destroys this ancestor) are cut
     // loose and left to the destroy that began them.
-    std::vector<GameObject*> subtree;
     std::vector<Transform*> cutLoose;
     object->VisitHierarchy([&](GameObject* o) {
         if (o->destroying) {
@@ -221,7 +226,6 @@ void World::DestroyObjectNow(GameObject* object) {
 
     // OnDisable then OnDestroy for the whole subtree (pre-order). The hooks may add or destroy
     // components and objects, so they run over a snapshot that tells the survivors.
-    std::vector<Ref<Component>> hooked;
     for (GameObject* o : subtree)
         for (const auto& c : o->components) {
             if (c->destroying) continue;  // its own destroy is under way and has run its hooks
@@ -262,6 +266,9 @@ void World::DestroyObjectNow(GameObject* object) {
         objects.erase(o->GetInstanceID());
     }
     NoteHierarchyChange();
+    hooked.clear();
+    subtreeScratch = std::move(subtree);
+    hookedScratch = std::move(hooked);
 }
 
 // --- the frame -------------------------------------------------------------------------------

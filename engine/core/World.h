@@ -169,6 +169,8 @@ private:
     std::vector<PendingDestroy> pendingDestroys;  ///< a heap by `DueAfter`
     std::uint64_t destroyRequests = 0;
     std::vector<PendingDestroy> dueScratch;  ///< kept for the next flush's due requests
+    std::vector<GameObject*> subtreeScratch;      ///< kept for the next object's destroy
+    std::vector<Ref<Component>> hookedScratch;
     std::vector<std::pair<std::type_index, std::unique_ptr<WorldSystem>>> systems;
     std::unique_ptr<RoutineScheduler> routines;
     double fixedAccumulator = 0.0;
