@@ -17,6 +17,7 @@ void Transform::MarkSubtreeDirty(World& in) {
     hasChanged = true;
     ++stamp;
     ++in.transformChanges;
+    if (watchers > 0) ++in.watchedTransformChanges;
     worldDirty = true;
     // Siblings are fetched together rather than each waiting on memory in turn.
     for (Transform* child : children) __builtin_prefetch(child);

@@ -122,6 +122,8 @@ public:
     /// Counts every change of a transform (a moved object counts once for itself and once for each
     /// object below it): unchanged since a look means nothing in this world moved.
     std::uint64_t TransformChangeCount() const { return transformChanges; }
+    /// Counts the changes of the transforms someone watches (`Transform::AddWatcher`).
+    std::uint64_t WatchedTransformChangeCount() const { return watchedTransformChanges; }
     /// Counts every re-parenting (a subset of the hierarchy changes): unchanged since a look means
     /// no object already in the world went to another parent, so depths below the roots still hold.
     std::uint64_t ParentChangeCount() const { return parentChanges; }
@@ -177,6 +179,7 @@ private:
     FrameTimings timings;
     std::uint64_t hierarchyChanges = 0;
     std::uint64_t transformChanges = 0;
+    std::uint64_t watchedTransformChanges = 0;
     std::uint64_t parentChanges = 0;
     std::uint64_t layerChanges = 0;
 };
