@@ -81,7 +81,10 @@ PhysicsWorld::~PhysicsWorld() {
     }
     for (Collider* collider : colliders) {
         if (!collider) continue;
-        if (collider->ownInWorld) dynamics->removeCollisionObject(collider->ownObject.get());
+        if (collider->ownInWorld) {
+            dynamics->removeCollisionObject(collider->ownObject.get());
+            collider->transform()->RemoveWatcher();
+        }
         collider->ownInWorld = false;
         collider->physics = nullptr;
     }
@@ -353,6 +356,7 @@ void PhysicsWorld::Rehome(Collider* collider) {
 void PhysicsWorld::AddOwned(Collider* collider) {
     dynamics->addCollisionObject(collider->ownObject.get(), 1, -1);
     collider->ownInWorld = true;
+    collider->transform()->AddWatcher();
     owned.Add(collider);
     if (collider->attached) riders.Add(collider);
 }
@@ -361,6 +365,7 @@ void PhysicsWorld::RemoveOwned(Collider* collider) {
     if (!collider->ownInWorld) return;
     dynamics->removeCollisionObject(collider->ownObject.get());
     collider->ownInWorld = false;
+    collider->transform()->RemoveWatcher();
     owned.Remove(collider);
     riders.Remove(collider);
 }
@@ -604,6 +609,13 @@ void PhysicsWorld::PushTransforms(bool applyTargets) {
 }
 
 void PhysicsWorld::PushOwnedObjects(const ColliderList& objects) {
+    // Every owned collider's transform is watched: while none of them changed since the last walk
+    // over all of them, a wall's thousands of static colliders need no look. A walk, when one
+    // comes, still goes in list order, so Bullet's bounds are updated in the same order.
+    if (&objects == &owned) {
+        if (scene.WatchedTransformChangeCount() == pushedOwnedChanges) return;
+        pushedOwnedChanges = scene.WatchedTransformChangeCount();
+    }
     for (Collider* collider : objects.entries()) {
         if (!collider) continue;
         Transform* t = collider->gameObject()->transform();

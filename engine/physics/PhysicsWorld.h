@@ -237,6 +237,7 @@ private:
     std::vector<std::unique_ptr<btCollisionShape>> retiredShapes;  ///< kept until the bodies using them are rebuilt
     int nonUniformBodies = 0;           ///< bodies whose parts need per-point filtering
     std::uint64_t syncedChangeCount = ~0ull;
+    std::uint64_t pushedOwnedChanges = ~0ull;  ///< watched transform changes as of the last walk over `owned`
     std::uint64_t polledLayerChanges = ~0ull;
     std::uint64_t sortedParentChanges = ~0ull;
     int steps = 0;
