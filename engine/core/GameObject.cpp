@@ -19,7 +19,9 @@ void GameObject::SetLayer(int value) {
     }
     if (value == layerIndex) return;
     layerIndex = value;
-    ++ownerWorld->layerChanges;
+    // Only components hold on to a layer they saw; a bare object (debris just made, its
+    // components still to come) changes no layer anyone holds.
+    if (components.size() > 1) ++ownerWorld->layerChanges;
 }
 
 void GameObject::SetActive(bool value) {

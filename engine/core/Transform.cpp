@@ -17,6 +17,7 @@ void Transform::MarkSubtreeDirty(World& in) {
     hasChanged = true;
     ++stamp;
     ++in.transformChanges;
+    if (watchers > 0) ++in.watchedTransformChanges;
     worldDirty = true;
     // Siblings are fetched together rather than each waiting on memory in turn.
     for (Transform* child : children) __builtin_prefetch(child);
@@ -195,7 +196,8 @@ Transform* Transform::root() const {
 
 void Transform::RemoveFromParentList() {
     auto& list = parentTransform ? parentTransform->children : world()->roots;
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    // In it once: found from the front (the oldest go first) and closed up with one move.
+    if (auto it = std::find(list.begin(), list.end(), this); it != list.end()) list.erase(it);
     world()->NoteHierarchyChange();
 }
 

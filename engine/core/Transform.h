@@ -85,6 +85,11 @@ public:
     bool hasChanged = true;
     /// Bumped on every change of this transform or one above it (never cleared).
     unsigned changeStamp() const { return stamp; }
+    /// Code that keeps a copy of this transform's pose elsewhere (a static collider's object in
+    /// the physics world) watches it: every change of a watched transform also counts in
+    /// `World::WatchedTransformChangeCount`, so one look tells whether any such copy went stale.
+    void AddWatcher() { ++watchers; }
+    void RemoveWatcher() { --watchers; }
 
     void Describe(Fields& fields) override;
 
@@ -101,6 +106,7 @@ private:
     Transform* parentTransform = nullptr;
     std::vector<Transform*> children;
     unsigned stamp = 0;
+    int watchers = 0;
 
     mutable bool worldDirty = true;
     mutable glm::mat4 worldMatrix{1.0f};  ///< parent's world matrix times the local TRS

@@ -139,7 +139,8 @@ void World::Destroy(Object* target, float delaySeconds) {
         Log::Error("Destroying a Transform is not allowed; destroy its game object instead");
         return;
     }
-    pendingDestroys.push_back({Ref<Object>(target), clock.time + std::max(0.0f, delaySeconds)});
+    pendingDestroys.push_back({Ref<Object>(target), clock.time + std::max(0.0f, delaySeconds), destroyRequests++});
+    std::push_heap(pendingDestroys.begin(), pendingDestroys.end(), DueAfter);
     if (delaySeconds <= 0.0f) {
         target->markedForDestroy = true;
         NoteHierarchyChange();
@@ -153,22 +154,26 @@ void World::DestroyImmediate(Object* target) {
     else if (auto* component = dynamic_cast<Component*>(target)) DestroyComponentNow(component);
 }
 
+bool World::DueAfter(const PendingDestroy& a, const PendingDestroy& b) {
+    return a.dueTime != b.dueTime ? a.dueTime > b.dueTime : a.order > b.order;
+}
+
 void World::FlushDestroys() {
     if (pendingDestroys.empty()) return;
-    auto notDue = [&](const PendingDestroy& p) { return p.target && p.dueTime > clock.time + kTimeSlack; };
-    // Most calls find nothing due (debris waiting out its lifetime): a look at the times alone,
-    // without touching the targets. Entries whose target is gone leave with the next due one.
-    if (std::none_of(pendingDestroys.begin(), pendingDestroys.end(),
-                     [&](const PendingDestroy& p) { return p.dueTime <= clock.time + kTimeSlack; })) {
-        for (auto& callback : afterFlush) callback();
-        return;
+    // The due requests come off the top of the heap without a look at those still waiting
+    // (debris waiting out its lifetime), then go in the order they were made.
+    std::vector<PendingDestroy> due = std::move(dueScratch);
+    due.clear();
+    while (!pendingDestroys.empty() && pendingDestroys.front().dueTime <= clock.time + kTimeSlack) {
+        std::pop_heap(pendingDestroys.begin(), pendingDestroys.end(), DueAfter);
+        due.push_back(std::move(pendingDestroys.back()));
+        pendingDestroys.pop_back();
     }
-    std::vector<PendingDestroy> due;
-    auto keep = std::stable_partition(pendingDestroys.begin(), pendingDestroys.end(), notDue);
-    due.assign(std::make_move_iterator(keep), std::make_move_iterator(pendingDestroys.end()));
-    pendingDestroys.erase(keep, pendingDestroys.end());
+    std::sort(due.begin(), due.end(), [](const PendingDestroy& a, const PendingDestroy& b) { return a.order < b.order; });
     for (auto& p : due)
         if (Object* target = p.target.get()) DestroyImmediate(target);
+    due.clear();
+    dueScratch = std::move(due);
     for (auto& callback : afterFlush) callback();
 }
 
@@ -194,9 +199,14 @@ void World::DestroyComponentNow(Component* component) {
 
 void World::DestroyObjectNow(GameObject* object) {
     if (object->destroying) return;
+    // The lists come from the last destroy (debris goes by the thousand); one that a hook's own
+    // destroy took meanwhile is simply made anew.
+    std::vector<GameObject*> subtree = std::move(subtreeScratch);
+    std::vector<Ref<Component>> hooked = std::move(hookedScratch);
+    subtree.clear();
+    hooked.clear();
     // Descendants already on their way out (a hook of theirs destroys this ancestor) are cut
     // loose and left to the destroy that began them.
-    std::vector<GameObject*> subtree;
     std::vector<Transform*> cutLoose;
     object->VisitHierarchy([&](GameObject* o) {
         if (o->destroying) {
@@ -216,7 +226,6 @@ void World::DestroyObjectNow(GameObject* object) {
 
     // OnDisable then OnDestroy for the whole subtree (pre-order). The hooks may add or destroy
     // components and objects, so they run over a snapshot that tells the survivors.
-    std::vector<Ref<Component>> hooked;
     for (GameObject* o : subtree)
         for (const auto& c : o->components) {
             if (c->destroying) continue;  // its own destroy is under way and has run its hooks
@@ -257,6 +266,9 @@ void World::DestroyObjectNow(GameObject* object) {
         objects.erase(o->GetInstanceID());
     }
     NoteHierarchyChange();
+    hooked.clear();
+    subtreeScratch = std::move(subtree);
+    hookedScratch = std::move(hooked);
 }
 
 // --- the frame -------------------------------------------------------------------------------

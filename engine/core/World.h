@@ -122,10 +122,14 @@ public:
     /// Counts every change of a transform (a moved object counts once for itself and once for each
     /// object below it): unchanged since a look means nothing in this world moved.
     std::uint64_t TransformChangeCount() const { return transformChanges; }
+    /// Counts the changes of the transforms someone watches (`Transform::AddWatcher`).
+    std::uint64_t WatchedTransformChangeCount() const { return watchedTransformChanges; }
     /// Counts every re-parenting (a subset of the hierarchy changes): unchanged since a look means
     /// no object already in the world went to another parent, so depths below the roots still hold.
     std::uint64_t ParentChangeCount() const { return parentChanges; }
-    /// Counts every change of an object's layer: unchanged since a look means every layer is as seen.
+    /// Counts every change of the layer of an object with components besides its transform (a
+    /// bare object's layer is nobody's yet): unchanged since a look means every layer a component
+    /// saw is as it saw it.
     std::uint64_t LayerChangeCount() const { return layerChanges; }
 
     /// Called after every flush of destroys; systems use it to drop what died.
@@ -139,7 +143,11 @@ private:
     struct PendingDestroy {
         Ref<Object> target;
         double dueTime;
+        std::uint64_t order;  ///< counts the requests: due ones go in the order they were made
     };
+    /// The heap order of the pending destroys: the earliest due (the first asked for among
+    /// equals) on top.
+    static bool DueAfter(const PendingDestroy& a, const PendingDestroy& b);
 
     void Register(Component* component);
     void ReleaseSlot(Component* component);
@@ -160,13 +168,18 @@ private:
     /// walks skip components that tick nothing without touching them.
     std::vector<unsigned> componentHooks;
     std::size_t destroyedComponentSlots = 0;
-    std::vector<PendingDestroy> pendingDestroys;
+    std::vector<PendingDestroy> pendingDestroys;  ///< a heap by `DueAfter`
+    std::uint64_t destroyRequests = 0;
+    std::vector<PendingDestroy> dueScratch;  ///< kept for the next flush's due requests
+    std::vector<GameObject*> subtreeScratch;      ///< kept for the next object's destroy
+    std::vector<Ref<Component>> hookedScratch;
     std::vector<std::pair<std::type_index, std::unique_ptr<WorldSystem>>> systems;
     std::unique_ptr<RoutineScheduler> routines;
     double fixedAccumulator = 0.0;
     FrameTimings timings;
     std::uint64_t hierarchyChanges = 0;
     std::uint64_t transformChanges = 0;
+    std::uint64_t watchedTransformChanges = 0;
     std::uint64_t parentChanges = 0;
     std::uint64_t layerChanges = 0;
 };

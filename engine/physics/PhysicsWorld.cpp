@@ -29,12 +29,6 @@ PhysicsSettings& ProjectStorage() {
     return settings;
 }
 
-int Depth(const Transform* t) {
-    int depth = 0;
-    for (const Transform* p = t->parent(); p; p = p->parent()) ++depth;
-    return depth;
-}
-
 LayerMaskBits Bit(int layer) { return LayerMask::Of(layer).bits(); }
 
 template <class T>
@@ -87,7 +81,10 @@ PhysicsWorld::~PhysicsWorld() {
     }
     for (Collider* collider : colliders) {
         if (!collider) continue;
-        if (collider->ownInWorld) dynamics->removeCollisionObject(collider->ownObject.get());
+        if (collider->ownInWorld) {
+            dynamics->removeCollisionObject(collider->ownObject.get());
+            collider->transform()->RemoveWatcher();
+        }
         collider->ownInWorld = false;
         collider->physics = nullptr;
     }
@@ -210,8 +207,7 @@ void PhysicsWorld::MarkDirty(Collider* collider) {
 void PhysicsWorld::Register(RigidBody* body) {
     if (body->physics) return;
     body->physics = this;
-    body->depth = -1;
-    bodies.push_back(body);
+    bodies.Add(body);
     bodiesNeedSort = true;
     if (!body->native) {
         body->native.reset(NativePool<btRigidBody>::Make());
@@ -251,7 +247,7 @@ void PhysicsWorld::Unregister(RigidBody* body) {
     body->native->setCollisionShape(nullptr);
     body->ownShape.reset();
     body->physics = nullptr;
-    EraseValue(bodies, body);
+    bodies.Remove(body);
 }
 
 void PhysicsWorld::Attach(Collider* collider, RigidBody* body) {
@@ -318,18 +314,8 @@ void PhysicsWorld::FlushChanges() {
     if (bodiesNeedSort) {
         // A depth only changes when its object or one above it is re-parented; without that, only
         // bodies registered since the last sort need theirs.
-        const bool reparented = scene.ParentChangeCount() != sortedParentChanges;
+        bodies.Sort(scene.ParentChangeCount() != sortedParentChanges);
         sortedParentChanges = scene.ParentChangeCount();
-        for (RigidBody* body : bodies)
-            if (reparented || body->depth < 0) body->depth = Depth(body->transform());
-        // Usually only bodies added since the last flush are out of place: sort that tail and
-        // merge it in, which orders exactly as a stable sort of the whole list would.
-        auto shallower = [](const RigidBody* a, const RigidBody* b) { return a->depth < b->depth; };
-        auto sortedEnd = std::is_sorted_until(bodies.begin(), bodies.end(), shallower);
-        if (sortedEnd != bodies.end()) {
-            std::stable_sort(sortedEnd, bodies.end(), shallower);
-            std::inplace_merge(bodies.begin(), sortedEnd, bodies.end(), shallower);
-        }
         bodiesNeedSort = false;
     }
     flushing = false;
@@ -370,6 +356,7 @@ void PhysicsWorld::Rehome(Collider* collider) {
 void PhysicsWorld::AddOwned(Collider* collider) {
     dynamics->addCollisionObject(collider->ownObject.get(), 1, -1);
     collider->ownInWorld = true;
+    collider->transform()->AddWatcher();
     owned.Add(collider);
     if (collider->attached) riders.Add(collider);
 }
@@ -378,6 +365,7 @@ void PhysicsWorld::RemoveOwned(Collider* collider) {
     if (!collider->ownInWorld) return;
     dynamics->removeCollisionObject(collider->ownObject.get());
     collider->ownInWorld = false;
+    collider->transform()->RemoveWatcher();
     owned.Remove(collider);
     riders.Remove(collider);
 }
@@ -621,6 +609,13 @@ void PhysicsWorld::PushTransforms(bool applyTargets) {
 }
 
 void PhysicsWorld::PushOwnedObjects(const ColliderList& objects) {
+    // Every owned collider's transform is watched: while none of them changed since the last walk
+    // over all of them, a wall's thousands of static colliders need no look. A walk, when one
+    // comes, still goes in list order, so Bullet's bounds are updated in the same order.
+    if (&objects == &owned) {
+        if (scene.WatchedTransformChangeCount() == pushedOwnedChanges) return;
+        pushedOwnedChanges = scene.WatchedTransformChangeCount();
+    }
     for (Collider* collider : objects.entries()) {
         if (!collider) continue;
         Transform* t = collider->gameObject()->transform();

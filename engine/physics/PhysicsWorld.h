@@ -11,6 +11,7 @@
 
 #include "engine/core/Ray.h"
 #include "engine/core/World.h"
+#include "engine/physics/BodyList.h"
 #include "engine/physics/ColliderList.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/PhysicsSettings.h"
@@ -226,7 +227,7 @@ private:
 
     std::vector<Collider*> colliders;   ///< registered, by slot (null for freed slots)
     std::vector<int> freeSlots;
-    std::vector<RigidBody*> bodies;     ///< registered, parents before children
+    BodyList bodies;                    ///< registered, parents before children
     ColliderList owned{ColliderList::kOwned};    ///< colliders with their own collision object in the world
     ColliderList riders{ColliderList::kRiders};  ///< those of them that follow a body (triggers on it)
     std::vector<Joint*> joints;         ///< registered
@@ -236,6 +237,7 @@ private:
     std::vector<std::unique_ptr<btCollisionShape>> retiredShapes;  ///< kept until the bodies using them are rebuilt
     int nonUniformBodies = 0;           ///< bodies whose parts need per-point filtering
     std::uint64_t syncedChangeCount = ~0ull;
+    std::uint64_t pushedOwnedChanges = ~0ull;  ///< watched transform changes as of the last walk over `owned`
     std::uint64_t polledLayerChanges = ~0ull;
     std::uint64_t sortedParentChanges = ~0ull;
     int steps = 0;

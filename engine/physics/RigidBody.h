@@ -96,6 +96,7 @@ public:
 
 private:
     friend class PhysicsWorld;
+    friend class BodyList;
     friend class Joint;
 
     /// The Bullet body, rebuilt first if anything changed; null while not registered.

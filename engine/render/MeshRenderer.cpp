@@ -14,20 +14,19 @@ namespace Engine {
 ENGINE_COMPONENT(MeshFilter);
 ENGINE_COMPONENT(MeshRenderer);
 
-namespace {
-std::vector<RendererComponent*>& EnabledList() {
-    static std::vector<RendererComponent*> renderers;
+OrderedSlotList<RendererComponent, RendererComponent::EnabledSlot>& RendererComponent::EnabledList() {
+    static OrderedSlotList<RendererComponent, EnabledSlot> renderers;
     return renderers;
 }
-}  // namespace
 
-const std::vector<RendererComponent*>& RendererComponent::Enabled() { return EnabledList(); }
-
-void RendererComponent::OnEnable() {
-    if (std::find(EnabledList().begin(), EnabledList().end(), this) == EnabledList().end()) EnabledList().push_back(this);
+const std::vector<RendererComponent*>& RendererComponent::Enabled() {
+    EnabledList().Compact();
+    return EnabledList().entries();
 }
 
-void RendererComponent::OnDisable() { std::erase(EnabledList(), this); }
+void RendererComponent::OnEnable() { EnabledList().Add(this); }
+
+void RendererComponent::OnDisable() { EnabledList().Remove(this); }
 
 std::shared_ptr<const Material> RendererComponent::sharedMaterial() const {
     return sharedMaterials.empty() ? nullptr : sharedMaterials.front();

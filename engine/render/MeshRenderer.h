@@ -6,6 +6,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Enum.h"
+#include "engine/core/OrderedSlotList.h"
 #include "engine/render/Material.h"
 #include "engine/render/MaterialPropertyBlock.h"
 #include "engine/render/Mesh.h"
@@ -65,6 +66,13 @@ protected:
     void DescribeRenderer(Fields& fields);
 
 private:
+    struct EnabledSlot {
+        int& operator()(RendererComponent* renderer) const { return renderer->enabledSlot; }
+    };
+    /// Enabling and disabling (debris coming and going among thousands of renderers) take
+    /// constant time; the holes are closed before anyone walks the list.
+    static OrderedSlotList<RendererComponent, EnabledSlot>& EnabledList();
+
     void RebuildMerged(int slot);
 
     std::vector<std::shared_ptr<Material>> instances;
@@ -72,6 +80,7 @@ private:
     std::vector<MaterialPropertyBlock> slotBlocks;
     std::vector<PropertySheet> merged;  ///< rendererBlock overlaid with each slot's block
     bool hasSlotBlocks = false;
+    int enabledSlot = -1;  ///< index in the list of enabled renderers, -1 when not in it
 };
 
 /// Holds the mesh a MeshRenderer on the same object draws.

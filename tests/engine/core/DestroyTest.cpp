@@ -109,6 +109,28 @@ TEST_F(DestroyTest, ADelayedDestroyCountsScaledTimeAndStallsWhileTimeIsStopped) 
     EXPECT_FALSE(ref);
 }
 
+TEST_F(DestroyTest, DestroysDueTogetherGoInTheOrderTheyWereAskedFor) {
+    auto target = [&](const char* name) {
+        GameObject* object = Make(name);
+        object->AddComponent<Probe>(&journal, name);
+        return object;
+    };
+    GameObject* late = target("late");
+    world.Destroy(target("third"), 0.3f);
+    world.Destroy(late, 0.9f);
+    world.Destroy(target("first"), 0.2f);
+    world.Destroy(target("now"), 0.0f);
+    world.Destroy(target("second"), 0.1f);
+    Step(1, 0.05f);
+    EXPECT_EQ(journal.Only("OnDestroy"), Lines({"now:OnDestroy"}));
+    journal.Take();
+    Step(1, 0.3f);
+    EXPECT_EQ(journal.Only("OnDestroy"), Lines({"third:OnDestroy", "first:OnDestroy", "second:OnDestroy"}));
+    journal.Take();
+    Step(2, 0.3f);
+    EXPECT_EQ(journal.Only("OnDestroy"), Lines({"late:OnDestroy"}));
+}
+
 TEST_F(DestroyTest, DestroyImmediateRemovesAtOnce) {
     GameObject* target = Make("target");
     AddProbe(target, journal, "target");

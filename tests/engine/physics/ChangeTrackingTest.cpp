@@ -4,6 +4,7 @@
 
 #include "PhysicsFixture.h"
 
+#include "engine/physics/BodyList.h"
 #include "engine/physics/ColliderList.h"
 
 namespace {
@@ -90,6 +91,49 @@ TEST_F(ChangeTrackingTest, CollidersOfARemovedBodyStayInTheWorldOnTheirOwn) {
     }
 }
 
+TEST_F(ChangeTrackingTest, AStaticColliderMovedAfterQuietStepsIsFoundWhereItWent) {
+    // Steps in which no static collider moves skip the static colliders altogether; the first
+    // move after them must still reach Bullet, however the collider's transform came to move.
+    struct Case {
+        const char* name;
+        bool byParent;
+        bool secondColliderLeft;  ///< another collider of the object left the world first
+        bool switchedOffAndOn;
+    };
+    const Case cases[] = {
+        {"moved itself", false, false, false},
+        {"moved by its parent", true, false, false},
+        {"moved after another collider of its object left", false, true, false},
+        {"moved after being switched off and on", false, false, true},
+    };
+    DynamicSphere("Falling", {30.0f, 50.0f, 0.0f});  // keeps something moving every step
+    for (const Case& c : cases) {
+        GameObject* holder = Object(std::string("Holder ") + c.name, {0.0f, 0.0f, 0.0f});
+        GameObject* box = Object(std::string("Box ") + c.name, {0.0f, 0.0f, 0.0f}, holder->transform());
+        auto* collider = box->AddComponent<BoxCollider>();
+        BoxCollider* second = c.secondColliderLeft ? box->AddComponent<BoxCollider>() : nullptr;
+        Step(3);
+        if (second) DestroyImmediate(second);
+        if (c.switchedOffAndOn) {
+            collider->SetEnabled(false);
+            Step();
+            collider->SetEnabled(true);
+        }
+        Step(3);
+        (c.byParent ? holder : box)->transform()->SetPosition({10.0f, 0.0f, 0.0f});
+        for (const char* when : {"before the step", "after the step"}) {
+            RaycastHit hit;
+            EXPECT_TRUE(physics.Raycast(glm::vec3(10.0f, 5.0f, 0.0f), glm::vec3(0.0f, -1.0f, 0.0f), hit) &&
+                        hit.collider == collider)
+                << c.name << ", " << when;
+            EXPECT_FALSE(physics.Raycast(glm::vec3(0.0f, 5.0f, 0.0f), glm::vec3(0.0f, -1.0f, 0.0f), hit))
+                << c.name << ", " << when;
+            Step();
+        }
+        DestroyImmediate(holder);
+    }
+}
+
 TEST_F(ChangeTrackingTest, ColliderListsKeepTheirOrderThroughRemovals) {
     // Not stepped: none of these is in the physics world's own lists yet.
     std::vector<Collider*> made;
@@ -119,6 +163,39 @@ TEST_F(ChangeTrackingTest, ColliderListsKeepTheirOrderThroughRemovals) {
     EXPECT_EQ(names(list), "C0 C4 C7 C1 ");
     EXPECT_TRUE(list.Contains(made[7]));
     EXPECT_FALSE(list.Contains(made[6]));
+}
+
+TEST_F(ChangeTrackingTest, BodiesStayInStableDepthOrderThroughAddsRemovalsAndReParenting) {
+    // Not stepped: the physics world's own list is not sorted meanwhile.
+    auto body = [&](const std::string& name, GameObject* parent) {
+        return Object(name, {0.0f, 0.0f, 0.0f}, parent ? parent->transform() : nullptr)->AddComponent<RigidBody>();
+    };
+    auto names = [](const BodyList& l) {
+        std::string out;
+        for (const RigidBody* b : l) out += b->gameObject()->name + " ";
+        return out;
+    };
+    RigidBody* a = body("A", nullptr);
+    RigidBody* b = body("B", a->gameObject());
+    RigidBody* c = body("C", b->gameObject());
+    BodyList list;
+    for (RigidBody* added : {c, b, a}) list.Add(added);
+    list.Sort(false);
+    EXPECT_EQ(names(list), "A B C ");
+    RigidBody* e = body("E", a->gameObject());
+    list.Add(body("D", nullptr));
+    list.Add(e);
+    list.Sort(false);
+    EXPECT_EQ(names(list), "A D B E C ") << "newcomers merge in behind the bodies of their depth";
+    list.Remove(b);
+    list.Add(body("F", e->gameObject()));
+    list.Add(body("G", nullptr));
+    list.Sort(false);
+    EXPECT_EQ(names(list), "A D G E C F ") << "a removal keeps the rest in order";
+    c->transform()->SetParent(nullptr, true);
+    list.Sort(true);
+    EXPECT_EQ(names(list), "A D G C E F ") << "a re-parented body moves to its new depth";
+    EXPECT_EQ(list.size(), 6u);
 }
 
 }  // namespace
