@@ -13,7 +13,15 @@ void Transform::MarkDirty() { MarkSubtreeDirty(*world()); }
 
 // The world is looked up once for the whole subtree: a written-back bone marks every object
 // below it, and each lookup goes through the object to its world.
+//
+// Inside a marking pass a transform already marked in it, whose world pose has not been computed
+// since, is left alone with its subtree: a world cache is only computed after its parent's, so a
+// dirty transform has only dirty transforms below it, all marked (stamped and counted) in the pass.
 void Transform::MarkSubtreeDirty(World& in) {
+    if (in.markingPass != 0) {
+        if (markedInPass == in.markingPass && worldDirty) return;
+        markedInPass = in.markingPass;
+    }
     hasChanged = true;
     ++stamp;
     ++in.transformChanges;

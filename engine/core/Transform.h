@@ -101,6 +101,7 @@ private:
     Transform* parentTransform = nullptr;
     std::vector<Transform*> children;
     unsigned stamp = 0;
+    std::uint64_t markedInPass = 0;  ///< the world's marking pass that last marked this, 0 for none
 
     mutable bool worldDirty = true;
     mutable glm::mat4 worldMatrix{1.0f};  ///< parent's world matrix times the local TRS

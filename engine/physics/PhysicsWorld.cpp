@@ -668,6 +668,8 @@ void PhysicsWorld::WriteBack() {
     // The components, native bodies and transforms lie scattered over the heap: in a crowd each
     // read would wait on memory, so those of the bodies a few places ahead are fetched early.
     constexpr std::size_t kAhead = 4;
+    // Bodies go parents first: a bone below one written already is not marked a second time.
+    World::MarkingPass pass(scene);
     for (std::size_t i = 0; i < bodies.size(); ++i) {
         if (i + kAhead < bodies.size()) __builtin_prefetch(bodies[i + kAhead]);
         if (i + kAhead / 2 < bodies.size()) {
@@ -732,6 +734,7 @@ void PhysicsWorld::Animate(float, float) {
     if (!(clock.fixedDeltaTime > 0.0f)) return;
     float alpha = static_cast<float>((clock.time - clock.fixedTime) / clock.fixedDeltaTime);
     alpha = std::clamp(alpha, 0.0f, 1.0f);
+    World::MarkingPass pass(scene);
     for (RigidBody* body : bodies) {
         if (!body->inWorld || body->interpolationMode == RigidbodyInterpolation::None || body->heldStatic) continue;
         if (body->currentPosition == body->previousPosition && body->currentRotation == body->previousRotation &&
