@@ -5,10 +5,13 @@
 // and shapes (Bench::BulletMirror) from the same state and with the same forces every step.
 // Prints the median step of each, per enemy, and the growth exponent of each total over the
 // sweep; ours should grow no faster than bare Bullet's (within 0.03).
+// `--crowd N` measures one crowd of N enemies only (no growth figure), for profiling.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "bench/support/BulletMirror.h"
@@ -122,13 +125,17 @@ bool Measure(int count, Crowd& crowd) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    std::vector<int> crowds(std::begin(kCrowds), std::end(kCrowds));
+    // Other arguments are meant for other benchmarks (bench.sh passes its extra ones to all).
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string_view(argv[i]) == "--crowd" && std::atoi(argv[i + 1]) > 0) crowds = {std::atoi(argv[++i])};
     Engine::Log::SetPrintLevel(Engine::LogType::Error);
     Engine::PhysicsWorld::LoadProjectSettings();
     std::printf("EnemySweepBench: two standing enemies for each walker, %d steps measured after %d, median step\n",
                 kMeasuredSteps, kWarmUpSteps);
     std::vector<double> sizes, oursTotal, bareTotal;
-    for (int count : kCrowds) {
+    for (int count : crowds) {
         Crowd crowd;
         if (!Measure(count, crowd)) return 1;
         const double n = static_cast<double>(count);
@@ -140,6 +147,7 @@ int main() {
         oursTotal.push_back(crowd.oursUs);
         bareTotal.push_back(crowd.bareUs);
     }
+    if (sizes.size() < 2) return 0;
     const double ours = Bench::GrowthExponent(sizes, oursTotal);
     const double bare = Bench::GrowthExponent(sizes, bareTotal);
     std::printf("  enemy growth exponent: ours %.3f, bare Bullet %.3f, difference %.3f (target <= 0.03)\n", ours, bare,

@@ -9,11 +9,19 @@
 
 namespace Engine {
 
-void Transform::MarkDirty() { MarkSubtreeDirty(*world()); }
+void Transform::MarkDirty() { MarkSubtreeDirty(*homeWorld); }
 
-// The world is looked up once for the whole subtree: a written-back bone marks every object
-// below it, and each lookup goes through the object to its world.
+// The world is passed down once for the whole subtree (and kept on the transform, not fetched
+// through its object): a written-back bone marks every object below it.
+//
+// Inside a marking pass a transform already marked in it, whose world pose has not been computed
+// since, is left alone with its subtree: a world cache is only computed after its parent's, so a
+// dirty transform has only dirty transforms below it, all marked (stamped and counted) in the pass.
 void Transform::MarkSubtreeDirty(World& in) {
+    if (in.markingPass != 0) {
+        if (markedInPass == in.markingPass && worldDirty) return;
+        markedInPass = in.markingPass;
+    }
     hasChanged = true;
     ++stamp;
     ++in.transformChanges;

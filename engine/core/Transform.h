@@ -100,15 +100,20 @@ private:
     void UpdateWorld() const;
     void RemoveFromParentList();
 
+    // What marking a change touches sits together, next to `hasChanged`: a moved parent marks
+    // every object below it, each a fetch from memory in a crowd.
+    std::vector<Transform*> children;
+    unsigned stamp = 0;
+    int watchers = 0;
+    mutable bool worldDirty = true;
+    std::uint64_t markedInPass = 0;  ///< the world's marking pass that last marked this, 0 for none
+    World* homeWorld = nullptr;      ///< set on creation; an object never changes worlds
+
     glm::vec3 localPos{0.0f};
     glm::quat localRot{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 localScl{1.0f};
     Transform* parentTransform = nullptr;
-    std::vector<Transform*> children;
-    unsigned stamp = 0;
-    int watchers = 0;
 
-    mutable bool worldDirty = true;
     mutable glm::mat4 worldMatrix{1.0f};  ///< parent's world matrix times the local TRS
     mutable glm::vec3 worldPos{0.0f};
     mutable glm::quat worldRot{1.0f, 0.0f, 0.0f, 0.0f};

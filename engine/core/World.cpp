@@ -58,6 +58,7 @@ GameObject* World::CreateObject(std::string name, Transform* parent) {
     GameObject* object = owned.get();
     objects.emplace(object->GetInstanceID(), std::move(owned));
     auto* transform = new Transform();
+    transform->homeWorld = this;
     object->transformComponent = transform;
     object->AttachComponent(transform, nullptr);
     roots.push_back(transform);

@@ -132,6 +132,21 @@ public:
     /// saw is as it saw it.
     std::uint64_t LayerChangeCount() const { return layerChanges; }
 
+    /// A stretch of transform writes made parents before children (a physics write-back): while
+    /// one lives, a transform changed again after a change above it in the same pass is not marked
+    /// again, nor is its subtree. Its stamp moves once for the pass, so whoever compares stamps
+    /// must do so between passes, not inside one. Passes do not nest.
+    class MarkingPass {
+    public:
+        explicit MarkingPass(World& world) : world(world) { world.markingPass = ++world.markingPasses; }
+        ~MarkingPass() { world.markingPass = 0; }
+        MarkingPass(const MarkingPass&) = delete;
+        MarkingPass& operator=(const MarkingPass&) = delete;
+
+    private:
+        World& world;
+    };
+
     /// Called after every flush of destroys; systems use it to drop what died.
     std::vector<std::function<void()>> afterFlush;
 
@@ -182,6 +197,8 @@ private:
     std::uint64_t watchedTransformChanges = 0;
     std::uint64_t parentChanges = 0;
     std::uint64_t layerChanges = 0;
+    std::uint64_t markingPasses = 0;  ///< passes begun so far
+    std::uint64_t markingPass = 0;    ///< the pass under way, 0 outside one
 };
 
 /// Free functions on the current world, in the spirit of a scripting API.

@@ -317,6 +317,7 @@ void PhysicsWorld::FlushChanges() {
         bodies.Sort(scene.ParentChangeCount() != sortedParentChanges);
         sortedParentChanges = scene.ParentChangeCount();
         bodiesNeedSort = false;
+        writeOrderStale = true;
     }
     flushing = false;
 }
@@ -576,7 +577,8 @@ void PhysicsWorld::PushTransforms(bool applyTargets) {
         if (moved || body->parts.size() > 1)
             for (Collider* part : body->parts) {
                 Transform* pt = part->gameObject()->transform();
-                if (!moved && pt->changeStamp() == part->syncedStamp) continue;
+                // A part on the body's own transform moves with it (the write-back leaves its stamp).
+                if (!moved && (pt == t || pt->changeStamp() == part->syncedStamp)) continue;
                 part->syncedStamp = pt->changeStamp();
                 if (AbsoluteScale(pt) != part->shapeScale) {
                     MarkDirty(part);
@@ -657,103 +659,6 @@ void PhysicsWorld::RefreshBounds() {
     if (!boundsStale) return;
     dynamics->updateAabbs();
     boundsStale = false;
-}
-
-void PhysicsWorld::WriteBack() {
-    // The components, native bodies and transforms lie scattered over the heap: in a crowd each
-    // read would wait on memory, so those of the bodies a few places ahead are fetched early.
-    constexpr std::size_t kAhead = 4;
-    for (std::size_t i = 0; i < bodies.size(); ++i) {
-        if (i + kAhead < bodies.size()) __builtin_prefetch(bodies[i + kAhead]);
-        if (i + kAhead / 2 < bodies.size()) {
-            const RigidBody* soon = bodies[i + kAhead / 2];
-            __builtin_prefetch(soon->native.get());
-            __builtin_prefetch(soon->gameObject());
-        }
-        if (i + 1 < bodies.size()) {
-            const RigidBody* next = bodies[i + 1];
-            __builtin_prefetch(next->gameObject()->transform());
-            if (!next->parts.empty()) __builtin_prefetch(next->parts.front());
-        }
-        RigidBody* body = bodies[i];
-        if (!body->inWorld || body->heldStatic) continue;
-        btRigidBody* native = body->native.get();
-        bool moved = body->movedThisStep;
-        body->movedThisStep = false;
-        if (body->kinematic ? !moved : !native->isActive()) {
-            body->previousPosition = body->currentPosition;
-            body->previousRotation = body->currentRotation;
-            continue;
-        }
-        Pose principal{body->principalPosition, body->principalRotation};
-        const btTransform& frame = native->getWorldTransform();
-        if (!IsFinite(frame) || !IsFinite(ToGlm(native->getLinearVelocity())) ||
-            !IsFinite(ToGlm(native->getAngularVelocity()))) {
-            Log::Warning(body->gameObject(), "[Physics] the body of '" + body->gameObject()->name +
-                                                 "' left the finite range; it is put back at its last pose, at rest");
-            btTransform kept = ToBt(Pose{body->currentPosition, body->currentRotation} * principal);
-            native->setWorldTransform(kept);
-            native->setInterpolationWorldTransform(kept);
-            native->setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
-            native->setAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
-            continue;
-        }
-        // Most bodies are one centred collider: their object frame is the centre-of-mass frame.
-        bool centred = principal.position == glm::vec3(0.0f) && principal.rotation == glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
-        Pose object = centred ? ToPose(frame) : ToPose(frame) * Inverse(principal);
-        // An awake body the step left where it was (held by its constraints, or about to fall
-        // asleep) keeps its transform and its objects unmarked, unless the transform shows
-        // another pose (interpolated towards the last move, or extrapolated).
-        const bool still = object.position == body->currentPosition && object.rotation == body->currentRotation;
-        const bool shownAtRest = body->interpolationMode == RigidbodyInterpolation::None ||
-                                 (body->interpolationMode == RigidbodyInterpolation::Interpolate &&
-                                  body->previousPosition == body->currentPosition &&
-                                  body->previousRotation == body->currentRotation);
-        body->previousPosition = body->currentPosition;
-        body->previousRotation = body->currentRotation;
-        if (still && shownAtRest) continue;
-        body->currentPosition = object.position;
-        body->currentRotation = object.rotation;
-        Transform* t = body->gameObject()->transform();
-        t->SetPositionAndRotation(object.position, object.rotation);
-        body->syncedStamp = t->changeStamp();
-        for (Collider* part : body->parts) part->syncedStamp = part->gameObject()->transform()->changeStamp();
-    }
-}
-
-void PhysicsWorld::Animate(float, float) {
-    if (!World::HasCurrent()) return;
-    const Clock& clock = World::Current().clock;
-    if (!(clock.fixedDeltaTime > 0.0f)) return;
-    float alpha = static_cast<float>((clock.time - clock.fixedTime) / clock.fixedDeltaTime);
-    alpha = std::clamp(alpha, 0.0f, 1.0f);
-    for (RigidBody* body : bodies) {
-        if (!body->inWorld || body->interpolationMode == RigidbodyInterpolation::None || body->heldStatic) continue;
-        if (body->currentPosition == body->previousPosition && body->currentRotation == body->previousRotation &&
-            body->interpolationMode == RigidbodyInterpolation::Interpolate)
-            continue;
-        Pose shown;
-        if (body->interpolationMode == RigidbodyInterpolation::Interpolate) {
-            shown.position = glm::mix(body->previousPosition, body->currentPosition, alpha);
-            shown.rotation = glm::slerp(body->previousRotation, body->currentRotation, alpha);
-        } else {
-            if (body->kinematic) continue;
-            // Asleep it stays where it rests: shown there once, it needs no more writes.
-            const bool asleep = !body->native->isActive();
-            if (asleep && body->shownAsleep) continue;
-            body->shownAsleep = asleep;
-            float ahead = alpha * clock.fixedDeltaTime;
-            glm::vec3 spin = ToGlm(body->native->getAngularVelocity());
-            float angle = glm::length(spin) * ahead;
-            glm::quat turn = angle > 1e-6f ? glm::angleAxis(angle, glm::normalize(spin)) : glm::quat(1, 0, 0, 0);
-            shown.position = body->currentPosition + ToGlm(body->native->getLinearVelocity()) * ahead;
-            shown.rotation = glm::normalize(turn * body->currentRotation);
-        }
-        Transform* t = body->transform();
-        t->SetPositionAndRotation(shown.position, shown.rotation);
-        body->syncedStamp = t->changeStamp();
-        for (Collider* part : body->parts) part->syncedStamp = part->transform()->changeStamp();
-    }
 }
 
 // --- the step --------------------------------------------------------------------------------

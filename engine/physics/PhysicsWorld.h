@@ -25,6 +25,7 @@ class btCollisionShape;
 class btDiscreteDynamicsWorld;
 class btDefaultCollisionConfiguration;
 class btOverlapFilterCallback;
+class btRigidBody;
 class btSequentialImpulseConstraintSolver;
 
 namespace Engine {
@@ -187,6 +188,7 @@ private:
     void AddOwned(Collider* collider);
     void RemoveOwned(Collider* collider);
     void PollLayers();
+    void BuildWriteOrder();
     void WriteBack();
     void RemoveBrokenJoints();
     void RefreshFilterMasks(RigidBody* body);
@@ -230,6 +232,16 @@ private:
     BodyList bodies;                    ///< registered, parents before children
     ColliderList owned{ColliderList::kOwned};    ///< colliders with their own collision object in the world
     ColliderList riders{ColliderList::kRiders};  ///< those of them that follow a body (triggers on it)
+    /// A registered body as the write-back reads it.
+    struct WriteBackEntry {
+        RigidBody* body;
+        btRigidBody* native;
+        Transform* transform;
+        bool partsElsewhere;  ///< some part sits on another transform than the body's
+    };
+    /// `bodies` in write-back order: parents before children, each family (a body with no body
+    /// above it and those below it) together; rebuilt when the bodies or their parts change.
+    std::vector<WriteBackEntry> writeOrder;
     std::vector<Joint*> joints;         ///< registered
     std::vector<Collider*> dirtyColliders;
     std::vector<RigidBody*> dirtyBodies;
@@ -243,6 +255,7 @@ private:
     int steps = 0;
     float stepLength = 0.02f;
     bool bodiesNeedSort = false;
+    bool writeOrderStale = true;
     bool flushing = false;
     bool targetsPending = false;       ///< a MovePosition / MoveRotation waits for the next step
     bool boundsStale = false;  ///< bodies moved in the last step; query bounds need refreshing

@@ -1,0 +1,149 @@
+// After a step, the simulated bodies' poses go back to their transforms; between steps, the
+// interpolated or extrapolated poses of the bodies that ask for them.
+
+#include <algorithm>
+#include <unordered_map>
+
+#include <btBulletDynamicsCommon.h>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/BodyPose.h"
+#include "engine/physics/BulletMath.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RigidBody.h"
+
+namespace Engine {
+
+using namespace BulletMath;
+
+// A crowd of ragdolls written in depth order would visit every hips, then every chest, and so
+// on: each bone's transforms would be fetched again long after its hips marked them. Written
+// one family at a time (a body with no body above it, then the bodies below it, parents first),
+// each ragdoll's objects are still in the cache when its bones are written.
+void PhysicsWorld::BuildWriteOrder() {
+    std::unordered_map<const Transform*, std::size_t> familyOf;  // body transform -> family
+    std::vector<std::vector<WriteBackEntry>> families;
+    for (RigidBody* body : bodies) {
+        Transform* t = body->transform();
+        std::size_t family = families.size();
+        for (const Transform* above = t->parent(); above; above = above->parent())
+            if (auto it = familyOf.find(above); it != familyOf.end()) {
+                family = it->second;
+                break;
+            }
+        if (family == families.size()) families.emplace_back();
+        familyOf[t] = family;
+        bool partsElsewhere = false;
+        for (const Collider* part : body->parts) partsElsewhere = partsElsewhere || part->transform() != t;
+        families[family].push_back({body, body->native.get(), t, partsElsewhere});
+    }
+    writeOrder.clear();
+    for (const auto& family : families) writeOrder.insert(writeOrder.end(), family.begin(), family.end());
+    writeOrderStale = false;
+}
+
+void PhysicsWorld::WriteBack() {
+    // A body leaves `bodies` only when unregistered, and any body joining it sets the order stale.
+    if (writeOrderStale || writeOrder.size() != bodies.size()) BuildWriteOrder();
+    // The components, native bodies and transforms lie scattered over the heap: in a crowd each
+    // read would wait on memory, so those of the bodies a few places ahead are fetched early.
+    constexpr std::size_t kAhead = 4;
+    // Bodies go parents first: a bone below one written already is not marked a second time.
+    World::MarkingPass pass(scene);
+    for (std::size_t i = 0; i < writeOrder.size(); ++i) {
+        if (i + kAhead < writeOrder.size()) {
+            const WriteBackEntry& soon = writeOrder[i + kAhead];
+            __builtin_prefetch(soon.body);
+            __builtin_prefetch(soon.native);
+            __builtin_prefetch(soon.transform);
+        }
+        const WriteBackEntry& entry = writeOrder[i];
+        RigidBody* body = entry.body;
+        if (!body->inWorld || body->heldStatic) continue;
+        btRigidBody* native = entry.native;
+        bool moved = body->movedThisStep;
+        body->movedThisStep = false;
+        if (body->kinematic ? !moved : !native->isActive()) {
+            body->previousPosition = body->currentPosition;
+            body->previousRotation = body->currentRotation;
+            continue;
+        }
+        Pose principal{body->principalPosition, body->principalRotation};
+        const btTransform& frame = native->getWorldTransform();
+        if (!IsFinite(frame) || !IsFinite(ToGlm(native->getLinearVelocity())) ||
+            !IsFinite(ToGlm(native->getAngularVelocity()))) {
+            Log::Warning(body->gameObject(), "[Physics] the body of '" + body->gameObject()->name +
+                                                 "' left the finite range; it is put back at its last pose, at rest");
+            btTransform kept = ToBt(Pose{body->currentPosition, body->currentRotation} * principal);
+            native->setWorldTransform(kept);
+            native->setInterpolationWorldTransform(kept);
+            native->setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
+            native->setAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
+            continue;
+        }
+        // Most bodies are one centred collider: their object frame is the centre-of-mass frame.
+        bool centred = principal.position == glm::vec3(0.0f) && principal.rotation == glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+        Pose object = centred ? ToPose(frame) : ToPose(frame) * Inverse(principal);
+        // An awake body the step left where it was (held by its constraints, or about to fall
+        // asleep) keeps its transform and its objects unmarked, unless the transform shows
+        // another pose (interpolated towards the last move, or extrapolated).
+        const bool still = object.position == body->currentPosition && object.rotation == body->currentRotation;
+        const bool shownAtRest = body->interpolationMode == RigidbodyInterpolation::None ||
+                                 (body->interpolationMode == RigidbodyInterpolation::Interpolate &&
+                                  body->previousPosition == body->currentPosition &&
+                                  body->previousRotation == body->currentRotation);
+        body->previousPosition = body->currentPosition;
+        body->previousRotation = body->currentRotation;
+        if (still && shownAtRest) continue;
+        body->currentPosition = object.position;
+        body->currentRotation = object.rotation;
+        Transform* t = entry.transform;
+        t->SetPositionAndRotation(object.position, object.rotation);
+        body->syncedStamp = t->changeStamp();
+        // A part on the body's own transform is in sync with it: the sync compares the body's stamp.
+        if (entry.partsElsewhere)
+            for (Collider* part : body->parts)
+                if (Transform* pt = part->transform(); pt != t) part->syncedStamp = pt->changeStamp();
+    }
+}
+
+void PhysicsWorld::Animate(float, float) {
+    if (!World::HasCurrent()) return;
+    const Clock& clock = World::Current().clock;
+    if (!(clock.fixedDeltaTime > 0.0f)) return;
+    float alpha = static_cast<float>((clock.time - clock.fixedTime) / clock.fixedDeltaTime);
+    alpha = std::clamp(alpha, 0.0f, 1.0f);
+    World::MarkingPass pass(scene);
+    for (RigidBody* body : bodies) {
+        if (!body->inWorld || body->interpolationMode == RigidbodyInterpolation::None || body->heldStatic) continue;
+        if (body->currentPosition == body->previousPosition && body->currentRotation == body->previousRotation &&
+            body->interpolationMode == RigidbodyInterpolation::Interpolate)
+            continue;
+        Pose shown;
+        if (body->interpolationMode == RigidbodyInterpolation::Interpolate) {
+            shown.position = glm::mix(body->previousPosition, body->currentPosition, alpha);
+            shown.rotation = glm::slerp(body->previousRotation, body->currentRotation, alpha);
+        } else {
+            if (body->kinematic) continue;
+            // Asleep it stays where it rests: shown there once, it needs no more writes.
+            const bool asleep = !body->native->isActive();
+            if (asleep && body->shownAsleep) continue;
+            body->shownAsleep = asleep;
+            float ahead = alpha * clock.fixedDeltaTime;
+            glm::vec3 spin = ToGlm(body->native->getAngularVelocity());
+            float angle = glm::length(spin) * ahead;
+            glm::quat turn = angle > 1e-6f ? glm::angleAxis(angle, glm::normalize(spin)) : glm::quat(1, 0, 0, 0);
+            shown.position = body->currentPosition + ToGlm(body->native->getLinearVelocity()) * ahead;
+            shown.rotation = glm::normalize(turn * body->currentRotation);
+        }
+        Transform* t = body->transform();
+        t->SetPositionAndRotation(shown.position, shown.rotation);
+        body->syncedStamp = t->changeStamp();
+        for (Collider* part : body->parts) part->syncedStamp = part->transform()->changeStamp();
+    }
+}
+
+}  // namespace Engine
