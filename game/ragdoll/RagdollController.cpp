@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "engine/core/Transform.h"
+#include "engine/core/World.h"
 #include "engine/resources/Fields.h"
 
 namespace PIDRagdoll {
@@ -60,6 +61,8 @@ void RagdollController::ManualStart() {
     }
     governedBones.clear();
     for (RigidBody* body : gameObject()->GetComponentsInChildren<RigidBody>(true)) governedBones.emplace_back(body);
+    liveGovernedBones.reserve(governedBones.size());
+    liveGovernedValid = false;
 }
 
 void RagdollController::SetSpinGuardEnabled(bool enabled) {
@@ -102,10 +105,26 @@ const FallDetectionSettings* RagdollController::EffFallDetection() const {
     return nullptr;
 }
 
+const std::vector<RigidBody*>& RagdollController::LiveGovernedBones() {
+    const std::uint64_t structure = world()->HierarchyChangeCount();
+    if (!liveGovernedValid || structure != liveGovernedAt) {
+        liveGovernedBones.clear();
+        for (const Engine::Ref<RigidBody>& ref : governedBones)
+            if (RigidBody* body = ref.get()) liveGovernedBones.push_back(body);
+        liveGovernedAt = structure;
+        liveGovernedValid = true;
+    }
+    return liveGovernedBones;
+}
+
+void RagdollController::PrefetchBones() {
+    for (const RigidBody* body : LiveGovernedBones()) body->Prefetch();
+    for (const Engine::Ref<RigidBody>* bone : Bones()) bone->Prefetch();
+}
+
 void RagdollController::ApplySpinGuard() {
-    for (const Engine::Ref<RigidBody>& ref : governedBones) {
-        RigidBody* body = ref.get();
-        if (!body || body->isKinematic()) continue;
+    for (RigidBody* body : LiveGovernedBones()) {
+        if (body->isKinematic()) continue;
         if (angularVelocityCap > 0.0f) {
             glm::vec3 w = body->angularVelocity();
             float speed = glm::length(w);
@@ -120,6 +139,7 @@ void RagdollController::ApplySpinGuard() {
 }
 
 void RagdollController::ManualFixedUpdate(float dt) {
+    PrefetchBones();
     if (spinGuardEnabled) ApplySpinGuard();
     RigidBody* hipsBody = hips.get();
     if (!settings || !hipsBody || !pids[kHips]) return;

@@ -174,6 +174,24 @@ TEST(RagdollStanding, SpinGuardCapsEveryBodyOfTheEnemy) {
     }
 }
 
+TEST(RagdollStanding, SpinGuardDropsBodiesDestroyedBetweenSteps) {
+    RagdollWorld w;
+    auto e = w.Spawn({0.0f, 0.0f, 0.0f}, DefaultSettings());
+    w.Step();
+    Engine::RigidBody* right = e.body.lowerArmR;
+    const glm::vec3 spin = glm::normalize(glm::vec3(1.0f, 2.0f, 2.0f)) * 45.0f;
+    // The guard keeps its bodies between steps; one destroyed alone, then one with its object,
+    // must drop out of the very next step while the others are still capped.
+    w.world.DestroyImmediate(e.body.lowerArmL);
+    right->SetAngularVelocity(spin);
+    e.controller->ManualFixedUpdate(0.02f);
+    EXPECT_NEAR(glm::length(right->angularVelocity()), 20.0f, 1e-3f);
+    w.world.DestroyImmediate(right->gameObject());
+    e.body.hips->SetAngularVelocity(spin);
+    e.controller->ManualFixedUpdate(0.02f);
+    EXPECT_NEAR(glm::length(e.body.hips->angularVelocity()), 20.0f, 1e-3f);
+}
+
 TEST(RagdollStanding, BoneWithoutItsJointIsReleasedAndTheRestKeepsStanding) {
     RagdollWorld w;
     auto e = w.Spawn({0.0f, 0.0f, 0.0f}, DefaultSettings());
