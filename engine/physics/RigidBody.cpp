@@ -38,10 +38,18 @@ void RigidBody::MarkDirty() {
     if (physics) physics->MarkDirty(this);
 }
 
+namespace {
+
+// Kept out of line: the check runs in every force and velocity call, the warning almost never.
+[[gnu::noinline, gnu::cold]] void WarnNonFinite(GameObject* object, const char* what) {
+    Log::Warning(object, "[Physics] RigidBody on '" + object->name + "': " + what + " is not a finite vector; ignored");
+}
+
+}  // namespace
+
 bool RigidBody::RefuseNonFinite(const glm::vec3& value, const char* what) const {
     if (IsFinite(value)) return false;
-    Log::Warning(gameObject(), "[Physics] RigidBody on '" + gameObject()->name + "': " + what +
-                                   " is not a finite vector; ignored");
+    WarnNonFinite(gameObject(), what);
     return true;
 }
 
