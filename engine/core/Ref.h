@@ -35,6 +35,12 @@ public:
 
     /// The raw target for containers keyed by identity; may dangle, never dereference it.
     const void* Identity() const { return pointer; }
+    /// Starts fetching the life token `get` reads into the cache and changes nothing: code that
+    /// reads many references in a row asks for all their tokens first, so that they arrive
+    /// together instead of one wait each.
+    void Prefetch() const {
+        if (token) __builtin_prefetch(token.get());
+    }
     /// The object whose life the reference follows (the component that carries an interface),
     /// or null once it is gone.
     Object* Owner() const { return token ? token->object : nullptr; }

@@ -17,6 +17,17 @@ using namespace BulletMath;
 
 ENGINE_COMPONENT(RigidBody);
 
+namespace {
+
+/// `glm::inverse(q)` to the bit, without its four divisions when q has unit length exactly (as
+/// the frames of most bodies do): dividing by 1 changes nothing.
+glm::quat InverseOf(const glm::quat& q) {
+    const float lengthSquared = glm::dot(q, q);
+    return lengthSquared == 1.0f ? glm::conjugate(q) : glm::conjugate(q) / lengthSquared;
+}
+
+}  // namespace
+
 RigidBody::RigidBody() = default;
 
 RigidBody::~RigidBody() {
@@ -27,10 +38,18 @@ void RigidBody::MarkDirty() {
     if (physics) physics->MarkDirty(this);
 }
 
+namespace {
+
+// Kept out of line: the check runs in every force and velocity call, the warning almost never.
+[[gnu::noinline, gnu::cold]] void WarnNonFinite(GameObject* object, const char* what) {
+    Log::Warning(object, "[Physics] RigidBody on '" + object->name + "': " + what + " is not a finite vector; ignored");
+}
+
+}  // namespace
+
 bool RigidBody::RefuseNonFinite(const glm::vec3& value, const char* what) const {
     if (IsFinite(value)) return false;
-    Log::Warning(gameObject(), "[Physics] RigidBody on '" + gameObject()->name + "': " + what +
-                                   " is not a finite vector; ignored");
+    WarnNonFinite(gameObject(), what);
     return true;
 }
 
@@ -118,7 +137,7 @@ glm::vec3 RigidBody::position() const {
     btRigidBody* body = Native();
     if (!body) return transform()->position();
     const btTransform& frame = body->getWorldTransform();
-    glm::quat objectRotation = ToGlm(frame.getRotation()) * glm::inverse(principalRotation);
+    glm::quat objectRotation = ToGlm(frame.getRotation()) * InverseOf(principalRotation);
     return ToGlm(frame.getOrigin()) - objectRotation * principalPosition;
 }
 
@@ -126,7 +145,7 @@ glm::quat RigidBody::rotation() const {
     if (hasRotateTarget) return rotateTarget;
     btRigidBody* body = Native();
     if (!body) return transform()->rotation();
-    return glm::normalize(ToGlm(body->getWorldTransform().getRotation()) * glm::inverse(principalRotation));
+    return glm::normalize(ToGlm(body->getWorldTransform().getRotation()) * InverseOf(principalRotation));
 }
 
 glm::vec3 RigidBody::worldCenterOfMass() const {
@@ -147,6 +166,17 @@ bool RigidBody::IsSleeping() const {
 
 void RigidBody::WakeUp() {
     if (btRigidBody* body = Native()) body->activate(true);
+}
+
+void RigidBody::Prefetch() const {
+    __builtin_prefetch(this);
+    __builtin_prefetch(&inWorld);
+    const btRigidBody* body = native.get();
+    if (!body) return;
+    __builtin_prefetch(&body->getWorldTransform());
+    __builtin_prefetch(&body->getWorldTransform().getOrigin());
+    __builtin_prefetch(&body->getLinearVelocity());
+    __builtin_prefetch(&body->getInvInertiaDiagLocal());
 }
 
 void RigidBody::MovePosition(const glm::vec3& target) {

@@ -70,6 +70,10 @@ public:
     glm::vec3 GetPointVelocity(const glm::vec3& worldPoint) const;
     bool IsSleeping() const;
     void WakeUp();
+    /// Starts fetching what the state getters and force calls read (this component and its Bullet
+    /// body) into the cache and changes nothing: a loop over many bodies asks for all of them
+    /// first, so their memory arrives together rather than one wait per body.
+    void Prefetch() const;
 
     /// Kinematic move to a world pose during the next step: bodies resting on it are carried.
     /// On a dynamic body it places the body there at the next step and keeps its velocity.

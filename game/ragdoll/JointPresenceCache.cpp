@@ -8,7 +8,8 @@
 namespace PIDRagdoll {
 
 bool JointPresenceCache::HasJoint(const Engine::RigidBody& bone) {
-    const std::uint64_t now = bone.world()->HierarchyChangeCount();
+    if (!world) world = bone.world();
+    const std::uint64_t now = world->HierarchyChangeCount();
     if (now != answeredAt) {
         count = 0;
         answeredAt = now;

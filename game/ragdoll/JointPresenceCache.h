@@ -5,6 +5,7 @@
 
 namespace Engine {
 class RigidBody;
+class World;
 }
 
 namespace PIDRagdoll {
@@ -27,6 +28,9 @@ private:
     std::array<Entry, kCapacity> entries{};
     int count = 0;
     std::uint64_t answeredAt = 0;
+    /// The bones' world, kept from the first question: reaching it through each bone's object
+    /// would touch memory nothing else in the step needs.
+    const Engine::World* world = nullptr;
 };
 
 }  // namespace PIDRagdoll

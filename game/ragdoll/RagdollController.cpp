@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "engine/core/Transform.h"
+#include "engine/core/World.h"
 #include "engine/resources/Fields.h"
 
 namespace PIDRagdoll {
@@ -60,6 +61,8 @@ void RagdollController::ManualStart() {
     }
     governedBones.clear();
     for (RigidBody* body : gameObject()->GetComponentsInChildren<RigidBody>(true)) governedBones.emplace_back(body);
+    liveGovernedBones.reserve(governedBones.size());
+    liveGovernedValid = false;
 }
 
 void RagdollController::SetSpinGuardEnabled(bool enabled) {
@@ -102,24 +105,54 @@ const FallDetectionSettings* RagdollController::EffFallDetection() const {
     return nullptr;
 }
 
+namespace {
+
+/// Scales `v` down to length `cap` (> 0) when `glm::length(v) > cap`, deciding and scaling
+/// exactly as that comparison would. Most bodies move far below their cap; for them the squared
+/// length settles it without the square root.
+template <class Apply>
+void CapLength(const glm::vec3& v, float cap, Apply&& apply) {
+    const float squared = glm::dot(v, v);
+    // Below this bound the rounded root cannot exceed `cap`; an infinite or NaN length is never
+    // below it and takes the exact way.
+    if (squared < cap * cap * 0.999f) return;
+    const float length = std::sqrt(squared);
+    if (length > cap) apply(v * (cap / length));
+}
+
+}  // namespace
+
+const std::vector<RigidBody*>& RagdollController::LiveGovernedBones() {
+    const std::uint64_t structure = world()->HierarchyChangeCount();
+    if (!liveGovernedValid || structure != liveGovernedAt) {
+        liveGovernedBones.clear();
+        for (const Engine::Ref<RigidBody>& ref : governedBones)
+            if (RigidBody* body = ref.get()) liveGovernedBones.push_back(body);
+        liveGovernedAt = structure;
+        liveGovernedValid = true;
+    }
+    return liveGovernedBones;
+}
+
+void RagdollController::PrefetchBones() {
+    for (const RigidBody* body : LiveGovernedBones()) body->Prefetch();
+    for (const Engine::Ref<RigidBody>* bone : Bones()) bone->Prefetch();
+}
+
 void RagdollController::ApplySpinGuard() {
-    for (const Engine::Ref<RigidBody>& ref : governedBones) {
-        RigidBody* body = ref.get();
-        if (!body || body->isKinematic()) continue;
-        if (angularVelocityCap > 0.0f) {
-            glm::vec3 w = body->angularVelocity();
-            float speed = glm::length(w);
-            if (speed > angularVelocityCap) body->SetAngularVelocity(w * (angularVelocityCap / speed));
-        }
-        if (linearVelocityCap > 0.0f) {
-            glm::vec3 v = body->velocity();
-            float speed = glm::length(v);
-            if (speed > linearVelocityCap) body->SetVelocity(v * (linearVelocityCap / speed));
-        }
+    for (RigidBody* body : LiveGovernedBones()) {
+        if (body->isKinematic()) continue;
+        if (angularVelocityCap > 0.0f)
+            CapLength(body->angularVelocity(), angularVelocityCap, [body](const glm::vec3& w) {
+                body->SetAngularVelocity(w);
+            });
+        if (linearVelocityCap > 0.0f)
+            CapLength(body->velocity(), linearVelocityCap, [body](const glm::vec3& v) { body->SetVelocity(v); });
     }
 }
 
 void RagdollController::ManualFixedUpdate(float dt) {
+    PrefetchBones();
     if (spinGuardEnabled) ApplySpinGuard();
     RigidBody* hipsBody = hips.get();
     if (!settings || !hipsBody || !pids[kHips]) return;

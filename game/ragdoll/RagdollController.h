@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -145,6 +146,12 @@ private:
     void DriveBone(int index, Engine::RigidBody& bone, const glm::quat& rotation, const glm::quat& goal, float dt,
                    float f);
     void ReleaseBone(int index);
+    /// The governed bones still alive, gathered again only once the scene's structure changed.
+    const std::vector<Engine::RigidBody*>& LiveGovernedBones();
+    /// Asks for the memory of every bone and of the references to the driven ones at once: the
+    /// physics step has pushed it out of the nearest caches, and fetched one by one as the step
+    /// reads it each would be a wait of its own.
+    void PrefetchBones();
     void ApplySpinGuard();
     void UpdateFallDetection(float dt, const glm::quat& hipsRotation);
     void SetWalkerSuspended(bool suspended);
@@ -154,6 +161,12 @@ private:
     // lowerLegRPid, headPid, upperArmLPid, upperArmRPid.
     std::array<std::optional<PidControllerRotation>, kBoneCount> pids;
     std::vector<Engine::Ref<Engine::RigidBody>> governedBones;
+    // `governedBones` as plain pointers, for the spin guard's walk over every bone in every step:
+    // asking each reference whether its bone lives would fetch its life token from memory for
+    // nothing. A bone dies only with a change of the scene's structure, which the count tells.
+    std::vector<Engine::RigidBody*> liveGovernedBones;
+    std::uint64_t liveGovernedAt = 0;
+    bool liveGovernedValid = false;
     float integratedVelocityY = 0.0f;   ///< leaky integral of the hips' vertical speed, m
     ShockAccumulator shock;             ///< shockValue, shockTargetValue, shockHoldTimer
     bool isFallen = false;              ///< tipped over, the walker suspended

@@ -174,6 +174,48 @@ TEST(RagdollStanding, SpinGuardCapsEveryBodyOfTheEnemy) {
     }
 }
 
+TEST(RagdollStanding, SpinGuardCapsJustAboveTheCapAndLeavesJustBelowAlone) {
+    struct Case {
+        float speedOverCap;
+        bool capped;
+    };
+    for (Case c : {Case{0.9994f, false}, Case{0.9996f, false}, Case{1.0f, false}, Case{1.0002f, true}, Case{3.0f, true}}) {
+        RagdollWorld w;
+        auto e = w.Spawn({0.0f, 0.0f, 0.0f}, DefaultSettings());
+        Engine::RigidBody* arm = e.body.lowerArmL;
+        const float cap = e.controller->angularVelocityCap;
+        arm->SetAngularVelocity(glm::vec3(0.0f, 0.0f, cap * c.speedOverCap));
+        arm->SetVelocity(glm::vec3(e.controller->linearVelocityCap * c.speedOverCap, 0.0f, 0.0f));
+        const glm::vec3 spin = arm->angularVelocity(), velocity = arm->velocity();
+        e.controller->ManualFixedUpdate(0.02f);
+        if (c.capped) {
+            EXPECT_FLOAT_EQ(arm->angularVelocity().z, cap) << c.speedOverCap;
+            EXPECT_FLOAT_EQ(arm->velocity().x, e.controller->linearVelocityCap) << c.speedOverCap;
+        } else {
+            EXPECT_EQ(arm->angularVelocity(), spin) << c.speedOverCap;
+            EXPECT_EQ(arm->velocity(), velocity) << c.speedOverCap;
+        }
+    }
+}
+
+TEST(RagdollStanding, SpinGuardDropsBodiesDestroyedBetweenSteps) {
+    RagdollWorld w;
+    auto e = w.Spawn({0.0f, 0.0f, 0.0f}, DefaultSettings());
+    w.Step();
+    Engine::RigidBody* right = e.body.lowerArmR;
+    const glm::vec3 spin = glm::normalize(glm::vec3(1.0f, 2.0f, 2.0f)) * 45.0f;
+    // The guard keeps its bodies between steps; one destroyed alone, then one with its object,
+    // must drop out of the very next step while the others are still capped.
+    w.world.DestroyImmediate(e.body.lowerArmL);
+    right->SetAngularVelocity(spin);
+    e.controller->ManualFixedUpdate(0.02f);
+    EXPECT_NEAR(glm::length(right->angularVelocity()), 20.0f, 1e-3f);
+    w.world.DestroyImmediate(right->gameObject());
+    e.body.hips->SetAngularVelocity(spin);
+    e.controller->ManualFixedUpdate(0.02f);
+    EXPECT_NEAR(glm::length(e.body.hips->angularVelocity()), 20.0f, 1e-3f);
+}
+
 TEST(RagdollStanding, BoneWithoutItsJointIsReleasedAndTheRestKeepsStanding) {
     RagdollWorld w;
     auto e = w.Spawn({0.0f, 0.0f, 0.0f}, DefaultSettings());
