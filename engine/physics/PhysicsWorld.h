@@ -239,8 +239,8 @@ private:
         Transform* transform;
         bool partsElsewhere;  ///< some part sits on another transform than the body's
     };
-    /// `bodies` in write-back order: parents before children, each family (a body with no body
-    /// above it and those below it) together; rebuilt when the bodies or their parts change.
+    /// `bodies` as the write-back reads them, in their order (parents before children); rebuilt
+    /// when the bodies or their parts change.
     std::vector<WriteBackEntry> writeOrder;
     std::vector<Joint*> joints;         ///< registered
     std::vector<Collider*> dirtyColliders;

@@ -2,7 +2,6 @@
 // interpolated or extrapolated poses of the bodies that ask for them.
 
 #include <algorithm>
-#include <unordered_map>
 
 #include <btBulletDynamicsCommon.h>
 
@@ -19,29 +18,18 @@ namespace Engine {
 
 using namespace BulletMath;
 
-// A crowd of ragdolls written in depth order would visit every hips, then every chest, and so
-// on: each bone's transforms would be fetched again long after its hips marked them. Written
-// one family at a time (a body with no body above it, then the bodies below it, parents first),
-// each ragdoll's objects are still in the cache when its bones are written.
+// What the write-back reads of each body, side by side in body order (parents first). Remade
+// whenever bodies join, leave or are re-sorted: debris comes and goes every step of a break, so
+// this stays one walk over the bodies.
 void PhysicsWorld::BuildWriteOrder() {
-    std::unordered_map<const Transform*, std::size_t> familyOf;  // body transform -> family
-    std::vector<std::vector<WriteBackEntry>> families;
+    writeOrder.clear();
+    writeOrder.reserve(bodies.size());
     for (RigidBody* body : bodies) {
         Transform* t = body->transform();
-        std::size_t family = families.size();
-        for (const Transform* above = t->parent(); above; above = above->parent())
-            if (auto it = familyOf.find(above); it != familyOf.end()) {
-                family = it->second;
-                break;
-            }
-        if (family == families.size()) families.emplace_back();
-        familyOf[t] = family;
         bool partsElsewhere = false;
         for (const Collider* part : body->parts) partsElsewhere = partsElsewhere || part->transform() != t;
-        families[family].push_back({body, body->native.get(), t, partsElsewhere});
+        writeOrder.push_back({body, body->native.get(), t, partsElsewhere});
     }
-    writeOrder.clear();
-    for (const auto& family : families) writeOrder.insert(writeOrder.end(), family.begin(), family.end());
     writeOrderStale = false;
 }
 
