@@ -19,8 +19,8 @@ namespace Engine {
 using namespace BulletMath;
 
 // What the write-back reads of each body, side by side in body order (parents first). Remade
-// whenever bodies join, leave or are re-sorted: debris comes and goes every step of a break, so
-// this stays one walk over the bodies.
+// whenever bodies join, leave, are re-sorted or rebuilt: debris comes and goes every step of a
+// break, so this stays one walk over the bodies.
 void PhysicsWorld::BuildWriteOrder() {
     writeOrder.clear();
     writeOrder.reserve(bodies.size());
@@ -34,7 +34,8 @@ void PhysicsWorld::BuildWriteOrder() {
 }
 
 void PhysicsWorld::WriteBack() {
-    // A body leaves `bodies` only when unregistered, and any body joining it sets the order stale.
+    // A body leaves `bodies` only when unregistered; a body joining it or rebuilt with other parts
+    // sets the list stale.
     if (writeOrderStale || writeOrder.size() != bodies.size()) BuildWriteOrder();
     // The components, native bodies and transforms lie scattered over the heap: in a crowd each
     // read would wait on memory, so those of the bodies a few places ahead are fetched early.
