@@ -6,6 +6,9 @@
 #   --runs N       runs the summarised benchmarks N times; the summary shows each figure's median
 #   --level N      the draw-call figure from the bot playing level N alone, offscreen (default: the
 #                  bot playing the whole table, about two minutes); --level 0 skips that run
+#   --cpu N        runs every benchmark on CPU N (default: the last CPU; --cpu any lets the
+#                  scheduler move it). The benchmarks are single-threaded, and one moved between
+#                  cores mid-run reads several per cent off on a shared machine.
 # Other arguments go to every benchmark (e.g. --benchmark_filter=Instantiate).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,18 +16,26 @@ cd "$(dirname "$0")/.."
 summary_only=0
 runs=1
 level=all
+cpu="$(( $(nproc) - 1 ))"
 args=()
 while (( $# )); do
     case "$1" in
         --summary) summary_only=1 ;;
         --runs) runs="${2:?--runs needs a count}"; shift ;;
         --level) level="${2:?--level needs a number}"; shift ;;
+        --cpu) cpu="${2:?--cpu needs a CPU number or any}"; shift ;;
         *) args+=("$1") ;;
     esac
     shift
 done
 [[ "$runs" =~ ^[1-9][0-9]*$ ]] || { echo "bench.sh: --runs takes a positive count" >&2; exit 2; }
 [[ "$level" == all || "$level" =~ ^[0-9]+$ ]] || { echo "bench.sh: --level takes a level number" >&2; exit 2; }
+[[ "$cpu" == any || "$cpu" =~ ^[0-9]+$ ]] || { echo "bench.sh: --cpu takes a CPU number or any" >&2; exit 2; }
+pinned=()
+if [[ "$cpu" != any ]]; then
+    command -v taskset >/dev/null || { echo "bench.sh: taskset (util-linux) is needed to pin the benchmarks; or pass --cpu any" >&2; exit 2; }
+    pinned=(taskset -c "$cpu")
+fi
 summarised=(PhysicsBench RagdollBench EnemySweepBench VoxelWallBench RenderBench)
 
 cmake --preset default
@@ -48,7 +59,7 @@ for (( run = 1; run <= runs; run++ )); do
             continue
         fi
         echo "== $name (run $run of $runs)"
-        "$executable" "${args[@]}" 2>&1 | tee "$logs/$run/$name.log" || status=1
+        "${pinned[@]}" "$executable" "${args[@]}" 2>&1 | tee "$logs/$run/$name.log" || status=1
     done
 done
 
