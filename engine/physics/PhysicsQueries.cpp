@@ -116,7 +116,7 @@ int PhysicsWorld::CastRay(const Ray& ray, float maxDistance, const QueryFilter& 
             return m_closestHitFraction;
         }
     } collector(*this, filter, results, ray.origin, direction, reach);
-    RayTestWorld(*dynamics, BulletMath::ToBt(ray.origin), BulletMath::ToBt(ray.origin + direction * reach), collector);
+    RayTestWorld(*broadphase, BulletMath::ToBt(ray.origin), BulletMath::ToBt(ray.origin + direction * reach), collector);
     return collector.count;
 }
 

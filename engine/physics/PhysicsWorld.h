@@ -17,7 +17,7 @@
 #include "engine/physics/PhysicsSettings.h"
 #include "engine/physics/PhysicsTypes.h"
 
-class btBroadphaseInterface;
+struct btDbvtBroadphase;
 class btVector3;
 class btCollisionDispatcher;
 class btCollisionObject;
@@ -220,7 +220,7 @@ private:
     std::array<LayerMaskBits, 32> matrix{};
     std::unique_ptr<btDefaultCollisionConfiguration> collisionConfiguration;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
-    std::unique_ptr<btBroadphaseInterface> broadphase;
+    std::unique_ptr<btDbvtBroadphase> broadphase;  ///< a tree: the ray queries walk it directly
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<DynamicsWorld> dynamics;
     std::unique_ptr<btOverlapFilterCallback> pairFilter;

@@ -44,6 +44,8 @@ public:
         return true;
     }
 
+    const btVector3& Origin() const { return from; }
+
 private:
     bool StartsInside(const btVector3& half, const btTransform& frame) const {
         const btVector3 local = frame.invXform(from);
@@ -54,6 +56,36 @@ private:
     btTransform fromFrame, toFrame;
     btCollisionWorld::RayResultCallback& callback;
 };
+
+/// `btDbvt::rayTestInternal` with the broadphase's query bounds (none): the same node test and
+/// the same order (the second child first), with the walk called directly rather than through
+/// two virtual calls per leaf, and a node's children fetched as they are pushed, since the
+/// nodes lie scattered over the heap.
+void WalkTree(const btDbvt& tree, RayWalk& walk, btAlignedObjectArray<const btDbvtNode*>& stack) {
+    if (!tree.m_root) return;
+    if (stack.size() < btDbvt::DOUBLE_STACKSIZE) stack.resize(btDbvt::DOUBLE_STACKSIZE);
+    int depth = 1;
+    stack[0] = tree.m_root;
+    btVector3 bounds[2];
+    do {
+        const btDbvtNode* node = stack[--depth];
+        bounds[0] = node->volume.Mins();
+        bounds[1] = node->volume.Maxs();
+        btScalar tmin = btScalar(1);
+        if (!btRayAabb2(walk.Origin(), walk.m_rayDirectionInverse, walk.m_signs, bounds, tmin, btScalar(0),
+                        walk.m_lambda_max))
+            continue;
+        if (node->isleaf()) {
+            walk.process(static_cast<const btBroadphaseProxy*>(node->data));
+            continue;
+        }
+        if (depth + 2 > stack.size()) stack.resize(stack.size() * 2);
+        __builtin_prefetch(node->childs[0]);
+        __builtin_prefetch(node->childs[1]);
+        stack[depth++] = node->childs[0];
+        stack[depth++] = node->childs[1];
+    } while (depth);
+}
 
 }  // namespace
 
@@ -86,10 +118,14 @@ bool RayEntersBox(const btVector3& half, const btTransform& frame, const btVecto
     return true;
 }
 
-void RayTestWorld(btCollisionWorld& world, const btVector3& from, const btVector3& to,
+void RayTestWorld(btDbvtBroadphase& broadphase, const btVector3& from, const btVector3& to,
                   btCollisionWorld::RayResultCallback& callback) {
     RayWalk walk(from, to, callback);
-    world.getBroadphase()->rayTest(from, to, walk);
+    // As `btDbvtBroadphase::rayTest`: the moving objects' tree, then the resting ones', on the
+    // broadphase's own stack.
+    btAlignedObjectArray<const btDbvtNode*>& stack = broadphase.m_rayTestStacks[0];
+    WalkTree(broadphase.m_sets[0], walk, stack);
+    WalkTree(broadphase.m_sets[1], walk, stack);
 }
 
 }  // namespace Engine

@@ -2,6 +2,7 @@
 
 // Internal to engine/physics: world ray tests over Bullet's broadphase.
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <btBulletCollisionCommon.h>
 
 namespace Engine {
@@ -10,8 +11,9 @@ namespace Engine {
 /// `callback` wants, nearest hits narrowing the search), except that plain boxes are met in
 /// closed form: Bullet meets every convex shape with an iterative convex cast, most of the
 /// cost of the short probes a walker makes each step. Rays that start inside a box, and every
-/// other shape, still go to Bullet.
-void RayTestWorld(btCollisionWorld& world, const btVector3& from, const btVector3& to,
+/// other shape, still go to Bullet. The broadphase's trees are walked here, node for node in
+/// Bullet's order, so objects reach `callback` exactly as Bullet's walk would hand them over.
+void RayTestWorld(btDbvtBroadphase& broadphase, const btVector3& from, const btVector3& to,
                   btCollisionWorld::RayResultCallback& callback);
 
 /// Where the segment `from`–`to` enters a box (half extents `half`, posed by `frame`): the
