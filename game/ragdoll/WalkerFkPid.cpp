@@ -83,7 +83,7 @@ template <class F>
 void WalkerFkPid::ForEachBodyUnderHips(F&& visit) const {
     RigidBody* root = hips.get();
     if (!root) return;
-    if (root != bodiesUnderHipsRoot || root->world()->HierarchyChangeCount() != bodiesUnderHipsAt)
+    if (root != bodiesUnderHipsRoot || bodiesUnderHipsWorld->HierarchyChangeCount() != bodiesUnderHipsAt)
         GatherBodiesUnderHips(*root);
     for (RigidBody* body : bodiesUnderHips) visit(*body);
 }
@@ -99,7 +99,8 @@ void WalkerFkPid::GatherBodiesUnderHips(RigidBody& root) const {
         },
         false);
     bodiesUnderHipsRoot = &root;
-    bodiesUnderHipsAt = root.world()->HierarchyChangeCount();
+    bodiesUnderHipsWorld = root.world();
+    bodiesUnderHipsAt = bodiesUnderHipsWorld->HierarchyChangeCount();
 }
 
 void WalkerFkPid::ManualStart() {

@@ -25,6 +25,7 @@
 namespace Engine {
 class Collider;
 class GameObject;
+class World;
 }
 
 namespace PIDRagdoll {
@@ -181,6 +182,7 @@ private:
     // the walk searches every component of every object under the hips, twice a step.
     mutable std::vector<Engine::RigidBody*> bodiesUnderHips;
     mutable const Engine::RigidBody* bodiesUnderHipsRoot = nullptr;
+    mutable const Engine::World* bodiesUnderHipsWorld = nullptr;   ///< the root's, kept with it
     mutable std::uint64_t bodiesUnderHipsAt = 0;
     JointPresenceCache partJoints;
     mutable BonePoseCache poses;   ///< the bones' poses as this step read them
