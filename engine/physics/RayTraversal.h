@@ -5,6 +5,9 @@
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <btBulletCollisionCommon.h>
 
+#include <cstddef>
+#include <span>
+
 namespace Engine {
 
 /// As `btCollisionWorld::rayTest` (every object whose bounds the segment crosses and that
@@ -15,6 +18,18 @@ namespace Engine {
 /// Bullet's order, so objects reach `callback` exactly as Bullet's walk would hand them over.
 void RayTestWorld(btDbvtBroadphase& broadphase, const btVector3& from, const btVector3& to,
                   btCollisionWorld::RayResultCallback& callback);
+
+/// One segment of a batch and the callback that takes its objects.
+struct RayTest {
+    btVector3 from, to;
+    btCollisionWorld::RayResultCallback* callback = nullptr;
+};
+inline constexpr std::size_t kMaxRayTests = 8;
+
+/// `RayTestWorld` for each of up to `kMaxRayTests` segments (the rest are ignored), all in one
+/// walk over the trees: each callback is handed exactly what its own `RayTestWorld` would hand
+/// it, in the same order. Segments near each other share most of the walk.
+void RayTestWorld(btDbvtBroadphase& broadphase, std::span<const RayTest> tests);
 
 /// Where the segment `from`–`to` enters a box (half extents `half`, posed by `frame`): the
 /// fraction along it and the face's outward normal in world space. False when it misses the box

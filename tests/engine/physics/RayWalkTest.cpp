@@ -47,7 +47,7 @@ struct ProxyRecorder final : btBroadphaseRayCallback {
     }
 };
 
-TEST(RayWalkTest, MeetsTheObjectsOfBothTreesInBulletsOrder) {
+TEST(RayWalkTest, MeetsTheObjectsOfBothTreesInBulletsOrderAloneAndInABatch) {
     btDbvtBroadphase broadphase;
     btBoxShape box(btVector3(0.3f, 0.3f, 0.3f));
     std::mt19937 random(11);
@@ -83,6 +83,7 @@ TEST(RayWalkTest, MeetsTheObjectsOfBothTreesInBulletsOrder) {
         {{-4.0f, 1.0f, 2.0f}, {4.0f, -1.0f, 2.0f}},    // slanted, along one axis
         {{0.0f, 9.0f, 0.0f}, {0.0f, 8.0f, 0.0f}},      // above everything: meets nothing
     };
+    std::vector<std::vector<const void*>> expected;
     for (const auto& ray : rays) {
         ProxyRecorder bullet(ray.from, ray.to);
         broadphase.rayTest(ray.from, ray.to, bullet);
@@ -90,7 +91,14 @@ TEST(RayWalkTest, MeetsTheObjectsOfBothTreesInBulletsOrder) {
         Engine::RayTestWorld(broadphase, ray.from, ray.to, ours);
         EXPECT_EQ(ours.offered, bullet.offered) << "ray from " << ray.from.x() << "," << ray.from.y() << ","
                                                 << ray.from.z();
+        expected.push_back(bullet.offered);
     }
+    // All of them in one walk: each is met in its own order.
+    std::vector<OfferRecorder> together(std::size(rays));
+    std::vector<Engine::RayTest> tests;
+    for (std::size_t i = 0; i < std::size(rays); ++i) tests.push_back({rays[i].from, rays[i].to, &together[i]});
+    Engine::RayTestWorld(broadphase, tests);
+    for (std::size_t i = 0; i < std::size(rays); ++i) EXPECT_EQ(together[i].offered, expected[i]) << "ray " << i;
     for (auto& object : objects) broadphase.destroyProxy(object->getBroadphaseHandle(), nullptr);
 }
 
