@@ -6,11 +6,15 @@
 // simulation is the one the game runs; the eyes, which animate per frame rather than per step,
 // are switched off so that the frame holds nothing but the step. Heap allocations are counted for
 // both; inside the ragdoll code they must stay 0, and its share of the step should stay under 5 %.
+// `--crowd N` runs N enemies instead (two standing for each walker), to see whether the cost per
+// enemy stays flat as the crowd grows.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/CountingAllocator.h"
@@ -31,8 +35,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kStanding = 20;
-constexpr int kWalking = 10;
+constexpr int kCrowd = 30;
 constexpr int kSteps = 500;
 
 double Microseconds(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
@@ -55,7 +58,12 @@ Summary Summarise(std::vector<double> samples) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    int crowd = kCrowd;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string_view(argv[i]) == "--crowd" && std::atoi(argv[i + 1]) > 0) crowd = std::atoi(argv[++i]);
+    const int walkingCount = crowd / 3;
+    const int standingCount = crowd - walkingCount;
     Engine::Log::SetPrintLevel(Engine::LogType::Error);
     Engine::PhysicsWorld::LoadProjectSettings();
     Engine::Random::InitState(7);
@@ -74,13 +82,17 @@ int main() {
         return 1;
     }
     std::vector<Engine::GameObject*> enemies;
-    // Standing ones in a 5 × 4 block, walkers in a row behind it heading away (+Z), 2.5 m apart.
-    for (int i = 0; i < kStanding; ++i) {
-        glm::vec3 at{-5.0f + 2.5f * static_cast<float>(i % 5), 0.0f, 5.0f + 2.5f * static_cast<float>(i / 5)};
+    // Standing ones in a block (5 × 4 for the usual level), walkers in rows of ten behind it
+    // heading away (+Z), 2.5 m apart.
+    int columns = 5;
+    while (columns * columns < standingCount) ++columns;
+    for (int i = 0; i < standingCount; ++i) {
+        glm::vec3 at{-5.0f + 2.5f * static_cast<float>(i % columns), 0.0f,
+                     5.0f + 2.5f * static_cast<float>(i / columns)};
         enemies.push_back(Engine::Instantiate(standing, at, Engine::Math::kIdentity));
     }
-    for (int i = 0; i < kWalking; ++i) {
-        glm::vec3 at{-11.25f + 2.5f * static_cast<float>(i), 0.0f, -15.0f};
+    for (int i = 0; i < walkingCount; ++i) {
+        glm::vec3 at{-11.25f + 2.5f * static_cast<float>(i % 10), 0.0f, -15.0f - 2.5f * static_cast<float>(i / 10)};
         enemies.push_back(Engine::Instantiate(walking, at, Engine::Math::kIdentity));
     }
 
@@ -110,9 +122,9 @@ int main() {
     for (int step = 0; step < kSteps; ++step) {
         const long beforeRagdoll = allocations.load(std::memory_order_relaxed);
         const Clock::time_point start = Clock::now();
-        for (int i = 0; i < kStanding; ++i) roots[static_cast<std::size_t>(i)]->FixedUpdate();
+        for (int i = 0; i < standingCount; ++i) roots[static_cast<std::size_t>(i)]->FixedUpdate();
         const Clock::time_point standingDone = Clock::now();
-        for (std::size_t i = kStanding; i < roots.size(); ++i) roots[i]->FixedUpdate();
+        for (auto i = static_cast<std::size_t>(standingCount); i < roots.size(); ++i) roots[i]->FixedUpdate();
         const Clock::time_point ragdollDone = Clock::now();
         const long afterRagdoll = allocations.load(std::memory_order_relaxed);
         world.Frame(dt);
@@ -131,7 +143,7 @@ int main() {
         Engine::Transform* hips = enemies[i]->transform()->Find("Hips");
         if (!hips) continue;
         if (hips->position().y > 0.6f) ++upright;
-        if (i >= kStanding) {
+        if (static_cast<int>(i) >= standingCount) {
             float walked = hips->position().z + 15.0f;
             walkedMin = std::min(walkedMin, walked);
             walkedMax = std::max(walkedMax, walked);
@@ -141,12 +153,13 @@ int main() {
     const Summary ragdoll = Summarise(ragdollUs);
     const Summary whole = Summarise(wholeUs);
     const double steps = static_cast<double>(kSteps);
-    std::printf("RagdollBench: %d standing + %d walking enemies (%d bodies), %d physics steps of %.0f ms\n", kStanding,
-                kWalking, bodies, kSteps, static_cast<double>(dt) * 1000.0);
+    std::printf("RagdollBench: %d standing + %d walking enemies (%d bodies), %d physics steps of %.0f ms\n", standingCount,
+                walkingCount, bodies, kSteps, static_cast<double>(dt) * 1000.0);
     std::printf("  ragdoll code per step: mean %.1f us, median %.1f us, p95 %.1f us, max %.1f us\n", ragdoll.mean,
                 ragdoll.median, ragdoll.p95, ragdoll.max);
-    std::printf("  per enemy and step: %.2f us standing, %.2f us walking\n", standingUs / steps / kStanding,
-                walkingUs / steps / kWalking);
+    std::printf("  per enemy and step: %.2f us standing, %.2f us walking, %.2f us on average\n",
+                standingUs / steps / standingCount, walkingUs / steps / std::max(walkingCount, 1),
+                (standingUs + walkingUs) / steps / crowd);
     std::printf("  whole physics step: mean %.1f us, median %.1f us, p95 %.1f us, max %.1f us\n", whole.mean,
                 whole.median, whole.p95, whole.max);
     std::printf("  ragdoll share of the step: %.2f %% of the mean, %.2f %% of the median (target < 5 %%)\n",

@@ -22,6 +22,23 @@ inline Pose Inverse(const Pose& p) {
     glm::quat inverse = glm::inverse(p.rotation);
     return {inverse * -p.position, inverse};
 }
+/// `glm::inverse(q)` to the bit, without its four divisions when q has unit length exactly (as
+/// the frames of most bodies do): dividing by 1 changes nothing.
+inline glm::quat InverseOf(const glm::quat& q) {
+    const float lengthSquared = glm::dot(q, q);
+    return lengthSquared == 1.0f ? glm::conjugate(q) : glm::conjugate(q) / lengthSquared;
+}
+
+/// `frame * InverseOf(principal)` to the bit: a body's object rotation from its centre-of-mass
+/// frame. Most bodies have an unturned principal frame, and multiplying by the identity changes
+/// no component that is finite and not zero (a zero may change its sign, so it takes the product).
+inline glm::quat ObjectRotation(const glm::quat& frame, const glm::quat& principal) {
+    auto plain = [](float v) { return v != 0.0f && std::isfinite(v); };
+    const bool unturned = principal.w == 1.0f && principal.x == 0.0f && principal.y == 0.0f && principal.z == 0.0f;
+    if (unturned && plain(frame.w) && plain(frame.x) && plain(frame.y) && plain(frame.z)) return frame;
+    return frame * InverseOf(principal);
+}
+
 inline btTransform ToBt(const Pose& p) { return ToBt(p.position, p.rotation); }
 inline Pose ToPose(const btTransform& t) { return {ToGlm(t.getOrigin()), glm::normalize(ToGlm(t.getRotation()))}; }
 

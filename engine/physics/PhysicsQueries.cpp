@@ -2,7 +2,10 @@
 // nothing: hits go straight into the caller's buffer, kept nearest first, one per collider.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
@@ -74,50 +77,94 @@ bool PhysicsWorld::PassesQuery(const Collider* collider, const QueryFilter& filt
     return filter.layerMask.Contains(collider->gameObject()->layer());
 }
 
-int PhysicsWorld::CastRay(const Ray& ray, float maxDistance, const QueryFilter& filter, std::span<RaycastHit> results) {
-    float length = glm::length(ray.direction);
-    if (!(length > 1e-6f) || !(maxDistance > 0.0f) || !IsFinite(ray.origin)) return 0;
-    BeginQuery();
-    glm::vec3 direction = ray.direction / length;
-    float reach = std::isfinite(maxDistance) ? maxDistance : kFarAway;
+/// Takes a ray's hits into the caller's buffer, nearest first, one per collider.
+class PhysicsWorld::RayCollector final : public btCollisionWorld::RayResultCallback {
+public:
+    RayCollector(PhysicsWorld& w, const QueryFilter& f, std::span<RaycastHit> o, glm::vec3 from, glm::vec3 d, float r)
+        : world(w), filter(f), out(o), origin(from), direction(d), reach(r) {}
 
-    struct Collector final : btCollisionWorld::RayResultCallback {
-        PhysicsWorld& world;
-        const QueryFilter& filter;
-        std::span<RaycastHit> out;
-        glm::vec3 origin, direction;
-        float reach;
-        int count = 0;
-        Collector(PhysicsWorld& w, const QueryFilter& f, std::span<RaycastHit> o, glm::vec3 from, glm::vec3 d, float r)
-            : world(w), filter(f), out(o), origin(from), direction(d), reach(r) {}
-        bool needsCollision(btBroadphaseProxy* proxy) const override {
-            auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            if (object->getUserIndex() == kBodyTag)
-                return (static_cast<const RigidBody*>(object->getUserPointer())->layerBits & filter.layerMask.bits()) != 0;
-            return world.PassesQuery(static_cast<const Collider*>(object->getUserPointer()), filter);
+    int Count() const { return count; }
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (object->getUserIndex() == kBodyTag)
+            return (static_cast<const RigidBody*>(object->getUserPointer())->layerBits & filter.layerMask.bits()) != 0;
+        return world.PassesQuery(static_cast<const Collider*>(object->getUserPointer()), filter);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
+        int child = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
+        Collider* collider = world.ColliderOf(result.m_collisionObject, child);
+        if (!world.PassesQuery(collider, filter)) return m_closestHitFraction;
+        RaycastHit hit;
+        hit.distance = result.m_hitFraction * reach;
+        hit.point = origin + direction * hit.distance;
+        btVector3 normal = normalInWorldSpace
+                               ? result.m_hitNormalLocal
+                               : result.m_collisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+        hit.normal = FacingNormal(ToGlm(normal), direction);
+        hit.collider = collider;
+        hit.rigidbody = collider->attachedRigidbody();
+        InsertHit(out, count, hit);
+        m_collisionObject = result.m_collisionObject;
+        // With room for one hit only the nearest matters, so Bullet may stop farther tests.
+        if (out.size() == 1) m_closestHitFraction = result.m_hitFraction;
+        return m_closestHitFraction;
+    }
+
+private:
+    PhysicsWorld& world;
+    const QueryFilter& filter;
+    std::span<RaycastHit> out;
+    glm::vec3 origin, direction;
+    float reach;
+    int count = 0;
+};
+
+namespace {
+
+/// A ray's unit direction and reach, or nothing for a ray that can hit nothing.
+std::optional<std::pair<glm::vec3, float>> RayCourse(const Ray& ray, float maxDistance) {
+    float length = glm::length(ray.direction);
+    if (!(length > 1e-6f) || !(maxDistance > 0.0f) || !IsFinite(ray.origin)) return std::nullopt;
+    return std::pair{ray.direction / length, std::isfinite(maxDistance) ? maxDistance : kFarAway};
+}
+
+}  // namespace
+
+int PhysicsWorld::CastRay(const Ray& ray, float maxDistance, const QueryFilter& filter, std::span<RaycastHit> results) {
+    const auto course = RayCourse(ray, maxDistance);
+    if (!course) return 0;
+    BeginQuery();
+    const auto [direction, reach] = *course;
+    RayCollector collector(*this, filter, results, ray.origin, direction, reach);
+    RayTestWorld(*broadphase, BulletMath::ToBt(ray.origin), BulletMath::ToBt(ray.origin + direction * reach), collector);
+    return collector.Count();
+}
+
+void PhysicsWorld::RaycastEach(std::span<RayProbe> probes, LayerMask layerMask, QueryTriggerInteraction triggers) {
+    const QueryFilter filter{layerMask, HitsTriggers(triggers)};
+    for (std::size_t first = 0; first < probes.size(); first += kMaxRayTests) {
+        const std::span<RayProbe> batch = probes.subspan(first, std::min(kMaxRayTests, probes.size() - first));
+        std::array<std::optional<RayCollector>, kMaxRayTests> collectors;
+        std::array<RayTest, kMaxRayTests> tests;
+        std::array<RayProbe*, kMaxRayTests> asked{};
+        std::size_t count = 0;
+        for (RayProbe& probe : batch) {
+            probe.found = false;
+            const auto course = RayCourse(probe.ray, probe.maxDistance);
+            if (!course) continue;
+            if (count == 0) BeginQuery();
+            const auto [direction, reach] = *course;
+            RayCollector& collector = collectors[count].emplace(*this, filter, std::span<RaycastHit>(&probe.hit, 1),
+                                                                probe.ray.origin, direction, reach);
+            tests[count] = {BulletMath::ToBt(probe.ray.origin), BulletMath::ToBt(probe.ray.origin + direction * reach),
+                            &collector};
+            asked[count++] = &probe;
         }
-        btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
-            int child = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
-            Collider* collider = world.ColliderOf(result.m_collisionObject, child);
-            if (!world.PassesQuery(collider, filter)) return m_closestHitFraction;
-            RaycastHit hit;
-            hit.distance = result.m_hitFraction * reach;
-            hit.point = origin + direction * hit.distance;
-            btVector3 normal = normalInWorldSpace
-                                   ? result.m_hitNormalLocal
-                                   : result.m_collisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
-            hit.normal = FacingNormal(ToGlm(normal), direction);
-            hit.collider = collider;
-            hit.rigidbody = collider->attachedRigidbody();
-            InsertHit(out, count, hit);
-            m_collisionObject = result.m_collisionObject;
-            // With room for one hit only the nearest matters, so Bullet may stop farther tests.
-            if (out.size() == 1) m_closestHitFraction = result.m_hitFraction;
-            return m_closestHitFraction;
-        }
-    } collector(*this, filter, results, ray.origin, direction, reach);
-    RayTestWorld(*dynamics, BulletMath::ToBt(ray.origin), BulletMath::ToBt(ray.origin + direction * reach), collector);
-    return collector.count;
+        if (count == 0) continue;
+        RayTestWorld(*broadphase, std::span<const RayTest>(tests.data(), count));
+        for (std::size_t i = 0; i < count; ++i) asked[i]->found = collectors[i]->Count() > 0;
+    }
 }
 
 int PhysicsWorld::CastSphere(const glm::vec3& origin, float radius, const glm::vec3& rawDirection, float maxDistance,

@@ -17,7 +17,7 @@
 #include "engine/physics/PhysicsSettings.h"
 #include "engine/physics/PhysicsTypes.h"
 
-class btBroadphaseInterface;
+struct btDbvtBroadphase;
 class btVector3;
 class btCollisionDispatcher;
 class btCollisionObject;
@@ -120,6 +120,21 @@ public:
     int RaycastNonAlloc(const Ray& ray, std::span<RaycastHit> results, float maxDistance = kInfinity,
                         LayerMask layerMask = kAllLayers,
                         QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    /// Brings Bullet up to date exactly as the start of a query does, without querying: code that
+    /// reads bodies and then batches its queries for later calls this where the first query was.
+    void PrepareQueries() { BeginQuery(); }
+    /// One ray of `RaycastEach`: asked with `ray` and `maxDistance`, answered in `found` and `hit`.
+    struct RayProbe {
+        Ray ray;
+        float maxDistance = kInfinity;
+        bool found = false;
+        RaycastHit hit;
+    };
+    /// Each probe answered exactly as its own `Raycast` would answer it, up to eight rays to one
+    /// walk over the broadphase: a few rays near each other (a walker's ground probes) share most
+    /// of it. Allocates nothing.
+    void RaycastEach(std::span<RayProbe> probes, LayerMask layerMask = kAllLayers,
+                     QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     /// The first collider a sphere meets moving from `origin` along `direction`; colliders the
     /// sphere already overlaps at the start are not reported.
     bool SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction, RaycastHit& hit,
@@ -157,6 +172,7 @@ private:
     friend class ContactTracker;
     class PairFilter;
     struct QueryFilter;
+    class RayCollector;
 
     // Registration (components call these from OnEnable / OnDisable and their setters).
     void Register(Collider* collider);
@@ -220,7 +236,7 @@ private:
     std::array<LayerMaskBits, 32> matrix{};
     std::unique_ptr<btDefaultCollisionConfiguration> collisionConfiguration;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
-    std::unique_ptr<btBroadphaseInterface> broadphase;
+    std::unique_ptr<btDbvtBroadphase> broadphase;  ///< a tree: the ray queries walk it directly
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<DynamicsWorld> dynamics;
     std::unique_ptr<btOverlapFilterCallback> pairFilter;

@@ -1,5 +1,9 @@
 #include "engine/physics/RayTraversal.h"
 
+#include <algorithm>
+#include <array>
+#include <optional>
+
 namespace Engine {
 
 namespace {
@@ -44,6 +48,8 @@ public:
         return true;
     }
 
+    const btVector3& Origin() const { return from; }
+
 private:
     bool StartsInside(const btVector3& half, const btTransform& frame) const {
         const btVector3 local = frame.invXform(from);
@@ -54,6 +60,55 @@ private:
     btTransform fromFrame, toFrame;
     btCollisionWorld::RayResultCallback& callback;
 };
+
+/// `btDbvt::rayTestInternal` with the broadphase's query bounds (none) for several rays at once:
+/// each node is tested for the rays that passed its parent, and a leaf goes to every ray that
+/// passed it, so each ray meets its objects exactly as its own walk would (the same node test,
+/// the second child first). The walks are called directly rather than through two virtual calls
+/// per leaf, and a node's children are fetched as they are pushed, since the nodes lie scattered
+/// over the heap.
+void WalkTree(const btDbvt& tree, std::span<RayWalk* const> walks, btAlignedObjectArray<const btDbvtNode*>& nodes,
+              btAlignedObjectArray<unsigned>& rays) {
+    if (!tree.m_root) return;
+    if (nodes.size() < btDbvt::DOUBLE_STACKSIZE) nodes.resize(btDbvt::DOUBLE_STACKSIZE);
+    if (rays.size() < nodes.size()) rays.resize(nodes.size());
+    int depth = 1;
+    nodes[0] = tree.m_root;
+    rays[0] = (1u << walks.size()) - 1u;
+    btVector3 bounds[2];
+    do {
+        --depth;
+        const btDbvtNode* node = nodes[depth];
+        const unsigned asked = rays[depth];
+        bounds[0] = node->volume.Mins();
+        bounds[1] = node->volume.Maxs();
+        unsigned passed = 0;
+        for (std::size_t k = 0; k < walks.size(); ++k) {
+            if (!(asked & (1u << k))) continue;
+            const RayWalk& walk = *walks[k];
+            btScalar tmin = btScalar(1);
+            if (btRayAabb2(walk.Origin(), walk.m_rayDirectionInverse, walk.m_signs, bounds, tmin, btScalar(0),
+                           walk.m_lambda_max))
+                passed |= 1u << k;
+        }
+        if (!passed) continue;
+        if (node->isleaf()) {
+            for (std::size_t k = 0; k < walks.size(); ++k)
+                if (passed & (1u << k)) walks[k]->process(static_cast<const btBroadphaseProxy*>(node->data));
+            continue;
+        }
+        if (depth + 2 > nodes.size()) {
+            nodes.resize(nodes.size() * 2);
+            rays.resize(nodes.size());
+        }
+        __builtin_prefetch(node->childs[0]);
+        __builtin_prefetch(node->childs[1]);
+        nodes[depth] = node->childs[0];
+        rays[depth++] = passed;
+        nodes[depth] = node->childs[1];
+        rays[depth++] = passed;
+    } while (depth);
+}
 
 }  // namespace
 
@@ -86,10 +141,24 @@ bool RayEntersBox(const btVector3& half, const btTransform& frame, const btVecto
     return true;
 }
 
-void RayTestWorld(btCollisionWorld& world, const btVector3& from, const btVector3& to,
+void RayTestWorld(btDbvtBroadphase& broadphase, std::span<const RayTest> tests) {
+    const std::size_t count = std::min(tests.size(), kMaxRayTests);
+    std::array<std::optional<RayWalk>, kMaxRayTests> made;
+    std::array<RayWalk*, kMaxRayTests> walks{};
+    for (std::size_t i = 0; i < count; ++i) walks[i] = &made[i].emplace(tests[i].from, tests[i].to, *tests[i].callback);
+    // As `btDbvtBroadphase::rayTest`: the moving objects' tree, then the resting ones', on the
+    // broadphase's own stack (with the rays still asking at each entry beside it).
+    thread_local btAlignedObjectArray<unsigned> rays;
+    btAlignedObjectArray<const btDbvtNode*>& nodes = broadphase.m_rayTestStacks[0];
+    const std::span<RayWalk* const> asked(walks.data(), count);
+    WalkTree(broadphase.m_sets[0], asked, nodes, rays);
+    WalkTree(broadphase.m_sets[1], asked, nodes, rays);
+}
+
+void RayTestWorld(btDbvtBroadphase& broadphase, const btVector3& from, const btVector3& to,
                   btCollisionWorld::RayResultCallback& callback) {
-    RayWalk walk(from, to, callback);
-    world.getBroadphase()->rayTest(from, to, walk);
+    const RayTest test{from, to, &callback};
+    RayTestWorld(broadphase, std::span<const RayTest>(&test, 1));
 }
 
 }  // namespace Engine

@@ -2,7 +2,11 @@
 
 // Internal to engine/physics: world ray tests over Bullet's broadphase.
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <btBulletCollisionCommon.h>
+
+#include <cstddef>
+#include <span>
 
 namespace Engine {
 
@@ -10,9 +14,22 @@ namespace Engine {
 /// `callback` wants, nearest hits narrowing the search), except that plain boxes are met in
 /// closed form: Bullet meets every convex shape with an iterative convex cast, most of the
 /// cost of the short probes a walker makes each step. Rays that start inside a box, and every
-/// other shape, still go to Bullet.
-void RayTestWorld(btCollisionWorld& world, const btVector3& from, const btVector3& to,
+/// other shape, still go to Bullet. The broadphase's trees are walked here, node for node in
+/// Bullet's order, so objects reach `callback` exactly as Bullet's walk would hand them over.
+void RayTestWorld(btDbvtBroadphase& broadphase, const btVector3& from, const btVector3& to,
                   btCollisionWorld::RayResultCallback& callback);
+
+/// One segment of a batch and the callback that takes its objects.
+struct RayTest {
+    btVector3 from, to;
+    btCollisionWorld::RayResultCallback* callback = nullptr;
+};
+inline constexpr std::size_t kMaxRayTests = 8;
+
+/// `RayTestWorld` for each of up to `kMaxRayTests` segments (the rest are ignored), all in one
+/// walk over the trees: each callback is handed exactly what its own `RayTestWorld` would hand
+/// it, in the same order. Segments near each other share most of the walk.
+void RayTestWorld(btDbvtBroadphase& broadphase, std::span<const RayTest> tests);
 
 /// Where the segment `from`–`to` enters a box (half extents `half`, posed by `frame`): the
 /// fraction along it and the face's outward normal in world space. False when it misses the box

@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/BodyPose.h"
 #include "engine/physics/BulletMath.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -16,17 +17,6 @@ namespace Engine {
 using namespace BulletMath;
 
 ENGINE_COMPONENT(RigidBody);
-
-namespace {
-
-/// `glm::inverse(q)` to the bit, without its four divisions when q has unit length exactly (as
-/// the frames of most bodies do): dividing by 1 changes nothing.
-glm::quat InverseOf(const glm::quat& q) {
-    const float lengthSquared = glm::dot(q, q);
-    return lengthSquared == 1.0f ? glm::conjugate(q) : glm::conjugate(q) / lengthSquared;
-}
-
-}  // namespace
 
 RigidBody::RigidBody() = default;
 
@@ -137,7 +127,7 @@ glm::vec3 RigidBody::position() const {
     btRigidBody* body = Native();
     if (!body) return transform()->position();
     const btTransform& frame = body->getWorldTransform();
-    glm::quat objectRotation = ToGlm(frame.getRotation()) * InverseOf(principalRotation);
+    glm::quat objectRotation = ObjectRotation(ToGlm(frame.getRotation()), principalRotation);
     return ToGlm(frame.getOrigin()) - objectRotation * principalPosition;
 }
 
@@ -145,7 +135,7 @@ glm::quat RigidBody::rotation() const {
     if (hasRotateTarget) return rotateTarget;
     btRigidBody* body = Native();
     if (!body) return transform()->rotation();
-    return glm::normalize(ToGlm(body->getWorldTransform().getRotation()) * InverseOf(principalRotation));
+    return glm::normalize(ObjectRotation(ToGlm(body->getWorldTransform().getRotation()), principalRotation));
 }
 
 glm::vec3 RigidBody::worldCenterOfMass() const {

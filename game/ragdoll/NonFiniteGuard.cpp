@@ -1,23 +1,10 @@
 #include "game/ragdoll/NonFiniteGuard.h"
 
-#include <cmath>
 #include <string>
 
 #include "engine/core/Log.h"
 
 namespace PIDRagdoll {
-
-bool NonFiniteGuard::Passes(const glm::vec3& v, const Engine::Object* context, const char* what) {
-    if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) return true;
-    Refuse(context, what);
-    return false;
-}
-
-bool NonFiniteGuard::Passes(float v, const Engine::Object* context, const char* what) {
-    if (std::isfinite(v)) return true;
-    Refuse(context, what);
-    return false;
-}
 
 void NonFiniteGuard::Refuse(const Engine::Object* context, const char* what) {
     if (warned) return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 #include <glm/glm.hpp>
 
 namespace Engine {
@@ -20,11 +22,20 @@ public:
 
     /// True when every component of `v` is finite; otherwise false, warning on the first refusal
     /// that a `what` was skipped.
-    bool Passes(const glm::vec3& v, const Engine::Object* context, const char* what);
-    bool Passes(float v, const Engine::Object* context, const char* what);
+    bool Passes(const glm::vec3& v, const Engine::Object* context, const char* what) {
+        if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) return true;
+        Refuse(context, what);
+        return false;
+    }
+    bool Passes(float v, const Engine::Object* context, const char* what) {
+        if (std::isfinite(v)) return true;
+        Refuse(context, what);
+        return false;
+    }
 
 private:
-    void Refuse(const Engine::Object* context, const char* what);
+    // Out of line: every torque of every bone is checked, and almost none is refused.
+    [[gnu::noinline, gnu::cold]] void Refuse(const Engine::Object* context, const char* what);
 
     const char* owner;
     bool warned = false;

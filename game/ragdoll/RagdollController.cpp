@@ -63,6 +63,7 @@ void RagdollController::ManualStart() {
     for (RigidBody* body : gameObject()->GetComponentsInChildren<RigidBody>(true)) governedBones.emplace_back(body);
     liveGovernedBones.reserve(governedBones.size());
     liveGovernedValid = false;
+    scene = world();
 }
 
 void RagdollController::SetSpinGuardEnabled(bool enabled) {
@@ -123,7 +124,8 @@ void CapLength(const glm::vec3& v, float cap, Apply&& apply) {
 }  // namespace
 
 const std::vector<RigidBody*>& RagdollController::LiveGovernedBones() {
-    const std::uint64_t structure = world()->HierarchyChangeCount();
+    if (!scene) scene = world();
+    const std::uint64_t structure = scene->HierarchyChangeCount();
     if (!liveGovernedValid || structure != liveGovernedAt) {
         liveGovernedBones.clear();
         for (const Engine::Ref<RigidBody>& ref : governedBones)

@@ -24,6 +24,7 @@
 
 namespace Engine {
 class GameObject;
+class World;
 }
 
 namespace PIDRagdoll {
@@ -167,6 +168,9 @@ private:
     std::vector<Engine::RigidBody*> liveGovernedBones;
     std::uint64_t liveGovernedAt = 0;
     bool liveGovernedValid = false;
+    /// The enemy's world, kept from the start: reaching it through the object each step would
+    /// touch memory nothing else in the step needs.
+    const Engine::World* scene = nullptr;
     float integratedVelocityY = 0.0f;   ///< leaky integral of the hips' vertical speed, m
     ShockAccumulator shock;             ///< shockValue, shockTargetValue, shockHoldTimer
     bool isFallen = false;              ///< tipped over, the walker suspended

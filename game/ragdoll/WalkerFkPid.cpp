@@ -83,7 +83,7 @@ template <class F>
 void WalkerFkPid::ForEachBodyUnderHips(F&& visit) const {
     RigidBody* root = hips.get();
     if (!root) return;
-    if (root != bodiesUnderHipsRoot || root->world()->HierarchyChangeCount() != bodiesUnderHipsAt)
+    if (root != bodiesUnderHipsRoot || bodiesUnderHipsWorld->HierarchyChangeCount() != bodiesUnderHipsAt)
         GatherBodiesUnderHips(*root);
     for (RigidBody* body : bodiesUnderHips) visit(*body);
 }
@@ -99,7 +99,8 @@ void WalkerFkPid::GatherBodiesUnderHips(RigidBody& root) const {
         },
         false);
     bodiesUnderHipsRoot = &root;
-    bodiesUnderHipsAt = root.world()->HierarchyChangeCount();
+    bodiesUnderHipsWorld = root.world();
+    bodiesUnderHipsAt = bodiesUnderHipsWorld->HierarchyChangeCount();
 }
 
 void WalkerFkPid::ManualStart() {
@@ -225,7 +226,10 @@ void WalkerFkPid::ManualFixedUpdate(float dt, float externalPidFactor) {
 
     const glm::quat yawFrame = UprightYawFrame();
     const bool pivotIsLeft = ChoosePivot(dt);
-    UpdateGrounding(pivotIsLeft);
+    // The foot probes are cast later with the others; Bullet is brought up to date here, as their
+    // query would, so the joints below read the same poses.
+    if (FootProbed(true, pivotIsLeft) || FootProbed(false, pivotIsLeft))
+        Engine::PhysicsWorld::Of(*world()).PrepareQueries();
 
     lastThighTgtL = lastThighErrL = lastThighTorqueL = 0.0f;
     lastThighTgtR = lastThighErrR = lastThighTorqueR = 0.0f;
@@ -257,7 +261,9 @@ void WalkerFkPid::ManualFixedUpdate(float dt, float externalPidFactor) {
     }
     if (s.head.enable) ApplyJointPid(dt, head.get(), headPidCtrl, s.head.pitchAngle, headFactor, nullptr);
 
-    KeepToGround(dt);
+    // The joints' torques move nothing before the step, so the ground probes see the world as it
+    // was when the step began.
+    ProbeGround(dt, pivotIsLeft);
     lastChestErr = lastChestTorque = 0.0f;
     if (s.chest.enable && chestPid) {
         glm::quat base = heading;
@@ -343,20 +349,18 @@ glm::vec3 WalkerFkPid::CalcCenterOfMass() const {
     return totalMass > 0.0f ? weighted / totalMass : sum;
 }
 
-void WalkerFkPid::UpdateGrounding(bool pivotIsLeft) {
-    // Only the pivot foot's ground matters to the step (its friction); the other foot is probed
-    // for the log alone.
-    const bool both = log.IsOpen();
-    isGroundingL = isGroundingR = false;
-    if (footL && (pivotIsLeft || both)) isGroundingL = CheckGrounded(footL->transform()->position());
-    if (footR && (!pivotIsLeft || both)) isGroundingR = CheckGrounded(footR->transform()->position());
+Engine::PhysicsWorld::RayProbe WalkerFkPid::GroundingProbe(const glm::vec3& pos) const {
+    Engine::PhysicsWorld::RayProbe probe;
+    probe.ray = {pos + glm::vec3(0.0f, 0.05f, 0.0f), -Math::kUp};
+    probe.maxDistance = settings->groundingThreshold + 0.05f;
+    return probe;
 }
 
 bool WalkerFkPid::CheckGrounded(const glm::vec3& pos) const {
     if (!settings) return false;
-    Engine::RaycastHit hit;
-    return Engine::PhysicsWorld::Of(*world()).Raycast(pos + glm::vec3(0.0f, 0.05f, 0.0f), -Math::kUp, hit,
-                                                      settings->groundingThreshold + 0.05f, settings->groundLayerMask);
+    Engine::PhysicsWorld::RayProbe probe = GroundingProbe(pos);
+    Engine::PhysicsWorld::Of(*world()).RaycastEach(std::span(&probe, 1), settings->groundLayerMask);
+    return probe.found;
 }
 
 void WalkerFkPid::ApplyFootFriction(bool pivotIsLeft, float pidFactor) {

@@ -12,6 +12,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 #include "game/ragdoll/BonePoseCache.h"
 #include "game/ragdoll/IRagdollWalker.h"
@@ -25,6 +26,7 @@
 namespace Engine {
 class Collider;
 class GameObject;
+class World;
 }
 
 namespace PIDRagdoll {
@@ -157,15 +159,25 @@ private:
                                  const glm::quat* parentRotOverride);
     bool ChoosePivot(float dt);
     bool CalcPivotIsLeft();
-    /// Probes the ground under the pivot foot, and under the other one too while the log is open.
-    void UpdateGrounding(bool pivotIsLeft);
+    /// Whether the step probes under the left (or right) foot: the pivot foot's ground matters
+    /// to the step (its friction); the other foot is probed for the log alone.
+    bool FootProbed(bool left, bool pivotIsLeft) const {
+        return (left ? footL : footR) && (left == pivotIsLeft || log.IsOpen());
+    }
+    /// The probe `CheckGrounded` casts under a foot at `pos`.
+    Engine::PhysicsWorld::RayProbe GroundingProbe(const glm::vec3& pos) const;
+    /// All of a step's ground probes in one query: under the pivot foot (and under the other one
+    /// too while the log is open), and the ground keeping's under and ahead of the hips, which
+    /// then turns the heading round (or stops walking) at an edge ahead, or goes on with a turn
+    /// begun.
+    void ProbeGround(float dt, bool pivotIsLeft);
     void ApplyFootFriction(bool pivotIsLeft, float pidFactor);
     /// Whether `point` lies inside the keep-away circle round `goalTarget` or outside its field.
     bool OutsideGoalField(const glm::vec3& point) const;
-    /// The first ground collider within `maxDrop` below `point`, if any.
-    Engine::Collider* GroundBelow(const glm::vec3& point) const;
-    /// Turns the heading round (or stops walking) at an edge ahead; goes on with a turn begun.
-    void KeepToGround(float dt);
+    /// The probe for the first ground collider within `maxDrop` below `point`.
+    Engine::PhysicsWorld::RayProbe DropProbe(const glm::vec3& point) const;
+    /// Whether ground found below a point ahead (`below`, null for none) ends the walker's.
+    bool EndsGround(const Engine::Collider* below) const;
     glm::quat UprightYawFrame() const;
     void WriteStepLog(float externalPidFactor, float stagger);
     void LogLine(const std::string& message);
@@ -181,6 +193,7 @@ private:
     // the walk searches every component of every object under the hips, twice a step.
     mutable std::vector<Engine::RigidBody*> bodiesUnderHips;
     mutable const Engine::RigidBody* bodiesUnderHipsRoot = nullptr;
+    mutable const Engine::World* bodiesUnderHipsWorld = nullptr;   ///< the root's, kept with it
     mutable std::uint64_t bodiesUnderHipsAt = 0;
     JointPresenceCache partJoints;
     mutable BonePoseCache poses;   ///< the bones' poses as this step read them

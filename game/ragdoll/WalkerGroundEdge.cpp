@@ -4,7 +4,9 @@
 // there, a little each step, or the walker stops walking.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <span>
 
 #include "engine/core/GameObject.h"
 #include "engine/physics/Collider.h"
@@ -24,12 +26,15 @@ glm::vec3 WalkerFkPid::HeadingDirection() const {
     return glm::dot(forward, forward) > 1e-4f ? Math::Normalize(forward) : hipsInitialForwardXZ;
 }
 
-Engine::Collider* WalkerFkPid::GroundBelow(const glm::vec3& point) const {
-    Engine::RaycastHit hit;
-    if (!Engine::PhysicsWorld::Of(*world()).Raycast(point, -Math::kUp, hit, settings->groundEdge.maxDrop,
-                                                    settings->groundLayerMask))
-        return nullptr;
-    return hit.collider;
+Engine::PhysicsWorld::RayProbe WalkerFkPid::DropProbe(const glm::vec3& point) const {
+    Engine::PhysicsWorld::RayProbe probe;
+    probe.ray = {point, -Math::kUp};
+    probe.maxDistance = settings->groundEdge.maxDrop;
+    return probe;
+}
+
+bool WalkerFkPid::EndsGround(const Engine::Collider* below) const {
+    return !below || (standingOn && below != standingOn.get());
 }
 
 bool WalkerFkPid::OutsideGoalField(const glm::vec3& point) const {
@@ -50,27 +55,57 @@ bool WalkerFkPid::OutsideGoalField(const glm::vec3& point) const {
 bool WalkerFkPid::EdgeAhead(const glm::vec3& direction) const {
     const Engine::RigidBody* hipsBody = hips.get();
     if (!hipsBody || !settings) return false;
-    const GroundEdgeSettings& edge = settings->groundEdge;
-    const glm::vec3 probe = poses.Position(*hipsBody) + direction * edge.probeAhead;
-    if (goalTarget && OutsideGoalField(probe)) return true;
-    Engine::Collider* below = GroundBelow(probe);
-    return !below || (standingOn && below != standingOn.get());
+    const glm::vec3 point = poses.Position(*hipsBody) + direction * settings->groundEdge.probeAhead;
+    if (goalTarget && OutsideGoalField(point)) return true;
+    Engine::PhysicsWorld::RayProbe below = DropProbe(point);
+    Engine::PhysicsWorld::Of(*world()).RaycastEach(std::span(&below, 1), settings->groundLayerMask);
+    return EndsGround(below.found ? below.hit.collider : nullptr);
 }
 
-void WalkerFkPid::KeepToGround(float dt) {
+void WalkerFkPid::ProbeGround(float dt, bool pivotIsLeft) {
     const GroundEdgeSettings& edge = settings->groundEdge;
-    if (!edge.enabled) return;
-    // Kept from the last step while the hips are over nothing (a stumble, a jump of a platform).
-    if (Engine::Collider* under = hips ? GroundBelow(poses.Position(*hips)) : nullptr) standingOn = under;
-    edgeHoldTimer = std::max(0.0f, edgeHoldTimer - dt);
-    if (turnRemaining > 0.0f) {
-        // Turned in small steps: a half turn at once would leave the chest's controller no
-        // preferred way round and tip the body over.
-        const float step = std::min(turnRemaining, std::max(edge.turnRate, 1.0f) * dt);
-        heading = Math::AngleAxis(step, Math::kUp) * heading;
-        turnRemaining -= step;
+    const Engine::RigidBody* hipsBody = hips.get();
+    const bool keeping = edge.enabled && hipsBody;
+    if (edge.enabled) {
+        // Neither the hold nor the turn depends on what the probes find; the probe ahead goes
+        // along the heading as turned.
+        edgeHoldTimer = std::max(0.0f, edgeHoldTimer - dt);
+        if (turnRemaining > 0.0f) {
+            // Turned in small steps: a half turn at once would leave the chest's controller no
+            // preferred way round and tip the body over.
+            const float step = std::min(turnRemaining, std::max(edge.turnRate, 1.0f) * dt);
+            heading = Math::AngleAxis(step, Math::kUp) * heading;
+            turnRemaining -= step;
+        }
     }
-    if (edgeHoldTimer > 0.0f || !EdgeAhead(HeadingDirection())) return;
+    std::array<Engine::PhysicsWorld::RayProbe, 4> probes;
+    std::size_t count = 0;
+    auto add = [&](const Engine::PhysicsWorld::RayProbe& probe) {
+        probes[count] = probe;
+        return &probes[count++];
+    };
+    const auto* left = FootProbed(true, pivotIsLeft) ? add(GroundingProbe(footL->transform()->position())) : nullptr;
+    const auto* right = FootProbed(false, pivotIsLeft) ? add(GroundingProbe(footR->transform()->position())) : nullptr;
+    const Engine::PhysicsWorld::RayProbe* under = nullptr;
+    const Engine::PhysicsWorld::RayProbe* ahead = nullptr;
+    bool outsideField = false;
+    if (keeping) {
+        const glm::vec3 hipsPosition = poses.Position(*hipsBody);
+        under = add(DropProbe(hipsPosition));
+        if (edgeHoldTimer <= 0.0f) {
+            const glm::vec3 point = hipsPosition + HeadingDirection() * edge.probeAhead;
+            outsideField = goalTarget && OutsideGoalField(point);
+            if (!outsideField) ahead = add(DropProbe(point));
+        }
+    }
+    if (count > 0)
+        Engine::PhysicsWorld::Of(*world()).RaycastEach(std::span(probes.data(), count), settings->groundLayerMask);
+    isGroundingL = left && left->found;
+    isGroundingR = right && right->found;
+    if (!keeping) return;
+    // Kept from the last step while the hips are over nothing (a stumble, a jump of a platform).
+    if (under->found && under->hit.collider) standingOn = under->hit.collider;
+    if (edgeHoldTimer > 0.0f || !(outsideField || EndsGround(ahead->found ? ahead->hit.collider : nullptr))) return;
     if (!edge.turnBack) {
         walkEnabled = false;
         return;

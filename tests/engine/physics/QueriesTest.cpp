@@ -1,4 +1,5 @@
 #include <array>
+#include <vector>
 
 #include "engine/physics/Physics.h"
 #include "tests/engine/physics/PhysicsFixture.h"
@@ -136,6 +137,52 @@ TEST_F(QueriesTest, FreeFunctionsUseTheCurrentWorld) {
     RaycastHit hit;
     EXPECT_TRUE(Physics::Raycast({0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, hit));
     EXPECT_EQ(hit.collider->gameObject()->name, "Box2");
+}
+
+TEST_F(QueriesTest, RaycastEachAnswersEveryProbeAsItsOwnRaycast) {
+    Row();
+    Ground();
+    DynamicSphere("Ball", {3.0f, 2.0f, 0.0f}, 0.4f)->SetLayer(7);
+    DynamicBox("Crate", {5.0f, 0.5f, 1.5f});
+    Step(3);   // the moving ones in the broadphase's tree of moving objects, the rest resting
+    const struct {
+        glm::vec3 origin, direction;
+        float maxDistance;
+    } rays[] = {
+        {{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, 20.0f},   // along the row
+        {{3.0f, 5.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, 10.0f},  // down on the ball
+        {{5.0f, 3.0f, 1.5f}, {0.0f, -2.0f, 0.0f}, 2.0f},   // short of the crate
+        {{5.0f, 3.0f, 1.5f}, {0.0f, -2.0f, 0.0f}, 9.0f},   // onto it
+        {{4.0f, 3.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, 1.4f},   // ends above the box below
+        {{1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 5.0f},    // no direction: hits nothing
+        {{1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, 0.0f},    // no reach
+        {{20.0f, 1.0f, 9.0f}, {0.0f, -1.0f, 0.0f}, 5.0f},  // the ground alone
+        {{0.0f, 0.3f, 0.0f}, {1.0f, 0.0f, 0.0f}, 20.0f},   // a ninth ray: a second walk
+    };
+    for (const LayerMask mask : {LayerMask(kAllLayers), ~LayerMask::Of(7)}) {
+        std::vector<PhysicsWorld::RayProbe> probes;
+        for (const auto& r : rays) {
+            PhysicsWorld::RayProbe probe;
+            probe.ray = {r.origin, r.direction};
+            probe.maxDistance = r.maxDistance;
+            probe.found = true;   // must be cleared for a probe that hits nothing
+            probes.push_back(probe);
+        }
+        physics.RaycastEach(probes, mask);
+        for (std::size_t i = 0; i < probes.size(); ++i) {
+            RaycastHit alone;
+            const bool found = physics.Raycast(Ray{rays[i].origin, rays[i].direction}, alone, rays[i].maxDistance, mask);
+            ASSERT_EQ(probes[i].found, found) << "ray " << i;
+            if (!found) continue;
+            EXPECT_EQ(probes[i].hit.collider, alone.collider) << "ray " << i;
+            EXPECT_EQ(probes[i].hit.distance, alone.distance) << "ray " << i;
+            EXPECT_EQ(probes[i].hit.point, alone.point) << "ray " << i;
+            EXPECT_EQ(probes[i].hit.normal, alone.normal) << "ray " << i;
+        }
+        EXPECT_EQ(probes[1].found && probes[1].hit.collider->gameObject()->name == "Ball", mask == kAllLayers);
+        EXPECT_FALSE(probes[5].found);
+        EXPECT_TRUE(probes[8].found);
+    }
 }
 
 }  // namespace
