@@ -435,6 +435,7 @@ void PhysicsWorld::RebuildBody(RigidBody* body) {
     BodyDescription description = DescribeBody(body);
     BodyShape shape = BuildBodyShape(description);
     ConfigureNativeBody(*native, description, shape, config.gravity);
+    ++nativePoseWrites;
     StoreBuild(body, description, std::move(shape));
     if (!(description.simulated && wasSimulated)) velocity = spin = btVector3(0.0f, 0.0f, 0.0f);
     InsertBody(body, velocity, spin);
@@ -568,6 +569,7 @@ void PhysicsWorld::PushTransforms(bool applyTargets) {
                 btTransform frame = ToBt(object * principal);
                 native->setWorldTransform(frame);
                 native->setInterpolationWorldTransform(frame);
+                ++nativePoseWrites;
                 native->activate(true);
                 dynamics->updateSingleAabb(native);
                 body->previousPosition = body->currentPosition = object.position;
@@ -597,6 +599,7 @@ void PhysicsWorld::PushTransforms(bool applyTargets) {
                         body->hasRotateTarget ? body->rotateTarget : current.rotation};
             btTransform frame = ToBt(target * principal);
             native->setWorldTransform(frame);
+            ++nativePoseWrites;
             // A kinematic body keeps its old interpolation pose, so Bullet derives the velocity
             // that lets friction carry what rests on it; a dynamic one is placed outright.
             if (!body->kinematic) native->setInterpolationWorldTransform(frame);
@@ -678,6 +681,7 @@ void PhysicsWorld::Simulate(float fixedDeltaTime) {
         body->preStepCenter = ToGlm(native->getCenterOfMassPosition());
         DynamicsWorld::SetAngularSpeedCap(*body->native, body->maxAngularVelocity());
     }
+    ++nativePoseWrites;
     dynamics->stepSimulation(fixedDeltaTime, 0, fixedDeltaTime);
     ++steps;
     boundsStale = true;

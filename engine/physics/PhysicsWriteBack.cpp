@@ -69,13 +69,22 @@ void PhysicsWorld::WriteBack() {
             btTransform kept = ToBt(Pose{body->currentPosition, body->currentRotation} * principal);
             native->setWorldTransform(kept);
             native->setInterpolationWorldTransform(kept);
+            ++nativePoseWrites;
             native->setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
             native->setAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
             continue;
         }
+        // The body's own pose getters, worked out here once from the frame's one conversion to a
+        // quaternion, by the same expressions: the ragdoll drives read them for every bone.
+        const glm::quat frameRotation = ToGlm(frame.getRotation());
+        const glm::quat objectRotation = ObjectRotation(frameRotation, principal.rotation);
+        body->steppedRotation = glm::normalize(objectRotation);
+        body->steppedPosition = ToGlm(frame.getOrigin()) - objectRotation * principal.position;
+        body->steppedAt = nativePoseWrites;
         // Most bodies are one centred collider: their object frame is the centre-of-mass frame.
         bool centred = principal.position == glm::vec3(0.0f) && principal.rotation == glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
-        Pose object = centred ? ToPose(frame) : ToPose(frame) * Inverse(principal);
+        const Pose frameAsPose{ToGlm(frame.getOrigin()), glm::normalize(frameRotation)};  // ToPose(frame)
+        Pose object = centred ? frameAsPose : frameAsPose * Inverse(principal);
         // An awake body the step left where it was (held by its constraints, or about to fall
         // asleep) keeps its transform and its objects unmarked, unless the transform shows
         // another pose (interpolated towards the last move, or extrapolated).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -136,6 +137,11 @@ private:
     LayerMaskBits collidesWith = 0;    ///< layers at least one part collides with
     float ccdRadius = 0.0f;
     unsigned syncedStamp = ~0u;
+    /// `position()` and `rotation()` as the last write-back computed them from the native pose;
+    /// they stand while `steppedAt` equals `PhysicsWorld::nativePoseWrites`.
+    glm::vec3 steppedPosition{0.0f};
+    glm::quat steppedRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    std::uint64_t steppedAt = 0;
     int depth = -1;                    ///< in the hierarchy; -1 until the next sort computes it
     int attachedColliders = 0;         ///< colliders whose `attached` is this body
     bool heldStatic = false;           ///< bad setup: kept out of the simulation

@@ -134,6 +134,46 @@ TEST_F(RigidBodyTest, MovedTransformTeleportsTheBodyAndQueriesSeeItBeforeTheStep
     EXPECT_NEAR(box->transform()->position().x, 10.0f, 1e-5f);
 }
 
+// The pose getters answer from what the last write-back worked out until a native pose changes:
+// each case moves the native body after a step, and the getters must see the move.
+TEST_F(RigidBodyTest, PoseGettersFollowEveryNativeMoveAfterAStep) {
+    struct Case {
+        const char* name;
+        glm::vec3 colliderCenter;
+        void (*move)(GameObject* box, PhysicsWorld& physics);
+    };
+    const glm::vec3 there{10.0f, 5.0f, 0.0f};
+    const glm::quat turned = Math::AngleAxis(40.0f, Math::kUp);
+    auto teleportAndQuery = [](GameObject* box, PhysicsWorld& physics) {
+        box->transform()->SetPositionAndRotation({10.0f, 5.0f, 0.0f}, Math::AngleAxis(40.0f, Math::kUp));
+        RaycastHit hit;
+        physics.Raycast(Ray{{0.0f, 20.0f, 30.0f}, {0.0f, -1.0f, 0.0f}}, hit);  // pushes the moved transform
+    };
+    auto teleportAndRebuild = [](GameObject* box, PhysicsWorld&) {
+        box->transform()->SetPositionAndRotation({10.0f, 5.0f, 0.0f}, Math::AngleAxis(40.0f, Math::kUp));
+        box->GetComponent<RigidBody>()->SetMass(2.0f);  // the getter's read rebuilds the body
+    };
+    for (const Case& c : {Case{"centred, pushed", glm::vec3(0.0f), +teleportAndQuery},
+                          Case{"centred, rebuilt", glm::vec3(0.0f), +teleportAndRebuild},
+                          Case{"off centre, pushed", {0.3f, 0.0f, 0.0f}, +teleportAndQuery},
+                          Case{"off centre, rebuilt", {0.3f, 0.0f, 0.0f}, +teleportAndRebuild}}) {
+        World local;
+        PhysicsWorld& p = PhysicsWorld::Of(local);
+        GameObject* box = local.CreateObject("Box");
+        box->transform()->SetPosition({0.0f, 5.0f, 0.0f});
+        box->AddComponent<BoxCollider>()->SetCenter(c.colliderCenter);
+        auto* rb = box->AddComponent<RigidBody>();
+        rb->SetUseGravity(false);
+        rb->SetAngularVelocity({0.0f, 2.0f, 1.0f});
+        for (int i = 0; i < 3; ++i) local.Frame(local.clock.fixedDeltaTime);
+        EXPECT_LT(glm::distance(rb->position(), box->transform()->position()), 1e-5f) << c.name;
+        EXPECT_LT(Math::Angle(rb->rotation(), box->transform()->rotation()), 1e-3f) << c.name;
+        c.move(box, p);
+        EXPECT_LT(glm::distance(rb->position(), there), 1e-5f) << c.name;
+        EXPECT_LT(Math::Angle(rb->rotation(), turned), 1e-3f) << c.name;
+    }
+}
+
 TEST_F(RigidBodyTest, OnlyBodiesThatMovedAreWrittenBackAndMarkedChanged) {
     Ground();
     GameObject* wall = StaticBox("Wall", {5.0f, 1.0f, 0.0f}, glm::vec3(1.0f));
