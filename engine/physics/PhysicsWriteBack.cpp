@@ -2,6 +2,7 @@
 // interpolated or extrapolated poses of the bodies that ask for them.
 
 #include <algorithm>
+#include <cstring>
 
 #include <btBulletDynamicsCommon.h>
 
@@ -83,7 +84,9 @@ void PhysicsWorld::WriteBack() {
         body->steppedAt = nativePoseWrites;
         // Most bodies are one centred collider: their object frame is the centre-of-mass frame.
         bool centred = principal.position == glm::vec3(0.0f) && principal.rotation == glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
-        const Pose frameAsPose{ToGlm(frame.getOrigin()), glm::normalize(frameRotation)};  // ToPose(frame)
+        // ToPose(frame); the object rotation is most often the frame's own, bit for bit.
+        const bool same = std::memcmp(&objectRotation, &frameRotation, sizeof frameRotation) == 0;
+        const Pose frameAsPose{ToGlm(frame.getOrigin()), same ? body->steppedRotation : glm::normalize(frameRotation)};
         Pose object = centred ? frameAsPose : frameAsPose * Inverse(principal);
         // An awake body the step left where it was (held by its constraints, or about to fall
         // asleep) keeps its transform and its objects unmarked, unless the transform shows
