@@ -1,6 +1,8 @@
 #include "engine/physics/ContactTracker.h"
 
+#include "engine/core/GameObject.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/RigidBody.h"
 
 namespace Engine {
 
@@ -12,6 +14,19 @@ std::size_t Hash(std::uint64_t key) {
     return static_cast<std::size_t>(key);
 }
 }  // namespace
+
+ContactTracker::Side ContactTracker::Side::Of(Collider* collider) {
+    Side side;
+    side.collider = collider;
+    side.body = collider->attachedRigidbody();
+    side.own = collider->gameObject();
+    side.ownHooks = side.own->ComponentHooks();
+    if (side.body && side.body->gameObject() != side.own) {
+        side.bodyObject = side.body->gameObject();
+        side.bodyHooks = side.bodyObject->ComponentHooks();
+    }
+    return side;
+}
 
 void ContactTracker::Rehash(std::size_t capacity) {
     table.assign(capacity, -1);

@@ -14,9 +14,23 @@
 namespace Engine {
 
 class Collider;
+class GameObject;
+class RigidBody;
 
 class ContactTracker {
 public:
+    /// What delivering a report to one collider's side needs: its objects, the body it reports,
+    /// and the hooks their components may still take.
+    struct Side {
+        Collider* collider = nullptr;
+        RigidBody* body = nullptr;           ///< `attachedRigidbody()`
+        GameObject* own = nullptr;
+        GameObject* bodyObject = nullptr;    ///< the body's object when that is another one
+        unsigned ownHooks = 0, bodyHooks = 0;
+
+        static Side Of(Collider* collider);
+        unsigned Hooks() const { return ownHooks | bodyHooks; }
+    };
     struct Pair {
         std::uint64_t key = 0;
         Ref<Collider> a, b;          ///< a is the collider created first
@@ -29,6 +43,11 @@ public:
         glm::vec3 impulse{0.0f};     ///< applied to a this step
         glm::vec3 relativeVelocity{0.0f};  ///< of b relative to a
         int pointStart = 0, pointCount = 0;
+        /// The sides as gathered while the world's report stamp read `sidesStamp`. While it still
+        /// does, nothing was destroyed, added or re-attached since, so they hold as they are; hooks
+        /// only ever clear, so the masks may claim more than the components still take.
+        std::uint64_t sidesStamp = ~std::uint64_t{0};
+        Side sideA, sideB;
     };
     struct StepPoint {
         int pair;

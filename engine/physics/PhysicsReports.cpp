@@ -21,13 +21,13 @@ namespace {
 /// warm-start the solver).
 constexpr float kContactDistance = 0.01f;
 
-/// Calls `call` on the enabled components of `object` that may override `hook`.
+using Side = ContactTracker::Side;
+
+/// Calls `call` on the enabled components of `object` that may override `hook`; `hooks` holds at
+/// least the hooks they may take.
 template <class Call>
-void DeliverToObject(GameObject* object, unsigned hook, Call&& call) {
-    const auto& components = object->Components();
-    bool any = false;
-    for (const auto& c : components) any = any || c->MayOverride(hook);
-    if (!any) return;
+void DeliverToObject(GameObject* object, unsigned hooks, unsigned hook, Call&& call) {
+    if (!(hooks & hook)) return;
     Ref<GameObject> alive(object);
     for (std::size_t i = 0; alive && i < object->Components().size(); ++i) {
         Component* component = object->Components()[i].get();
@@ -40,25 +40,21 @@ void DeliverToObject(GameObject* object, unsigned hook, Call&& call) {
     }
 }
 
-/// Whether any component of the collider's object or its body's object may take `hook`.
-bool SideListens(Collider* collider, unsigned hook) {
-    for (const auto& c : collider->gameObject()->Components())
-        if (c->MayOverride(hook)) return true;
-    if (RigidBody* body = collider->attachedRigidbody(); body && body->gameObject() != collider->gameObject())
-        for (const auto& c : body->gameObject()->Components())
-            if (c->MayOverride(hook)) return true;
-    return false;
+/// The side's own object, then its body's object when that is another one. The body object's
+/// mask is taken as gathered only while `unchanged()` says the own object's reports changed
+/// nothing that could add to it.
+template <class Unchanged, class Call>
+void DeliverToSide(const Side& side, Unchanged&& unchanged, unsigned hook, Call&& call) {
+    Ref<GameObject> bodyAlive(side.bodyObject);
+    DeliverToObject(side.own, side.ownHooks, hook, call);
+    if (side.bodyObject && bodyAlive)
+        DeliverToObject(side.bodyObject, unchanged() ? side.bodyHooks : side.bodyObject->ComponentHooks(), hook, call);
 }
 
-/// The collider's object, then its body's object when that is another one.
+/// The same, gathering the side as it is now.
 template <class Call>
 void DeliverToSide(Collider* collider, unsigned hook, Call&& call) {
-    GameObject* own = collider->gameObject();
-    RigidBody* body = collider->attachedRigidbody();
-    GameObject* bodyObject = body && body->gameObject() != own ? body->gameObject() : nullptr;
-    Ref<GameObject> bodyAlive(bodyObject);
-    DeliverToObject(own, hook, call);
-    if (bodyObject && bodyAlive) DeliverToObject(bodyObject, hook, call);
+    DeliverToSide(Side::Of(collider), [] { return false; }, hook, call);
 }
 
 }  // namespace
@@ -146,8 +142,11 @@ void PhysicsWorld::DeliverReports() {
     bool anyEnded = false;
     for (std::size_t i = 0; i < tracker.pairs.size(); ++i) {
         ContactTracker::Pair& pair = tracker.pairs[i];
-        Collider* a = pair.a.get();
-        Collider* b = pair.b.get();
+        // Sides gathered since the last destroy are of colliders still alive.
+        auto current = [&] { return pair.sidesStamp == ReportStamp(); };
+        bool fresh = current();
+        Collider* a = fresh ? pair.sideA.collider : pair.a.get();
+        Collider* b = fresh ? pair.sideB.collider : pair.b.get();
         if (!a || !b) {
             anyEnded = true;
             continue;
@@ -173,7 +172,14 @@ void PhysicsWorld::DeliverReports() {
         unsigned hook = event == Event::Enter  ? Component::kCollisionEnterHook
                         : event == Event::Stay ? Component::kCollisionStayHook
                                                : Component::kCollisionExitHook;
-        bool aListens = SideListens(a, hook), bListens = SideListens(b, hook);
+        if (!current()) {
+            // Gathering may flush pending rebuilds; sides gathered across one are not kept.
+            std::uint64_t stamp = ReportStamp();
+            pair.sideA = Side::Of(a);
+            pair.sideB = Side::Of(b);
+            pair.sidesStamp = ReportStamp() == stamp ? stamp : ~std::uint64_t{0};
+        }
+        bool aListens = (pair.sideA.Hooks() & hook) != 0, bListens = (pair.sideB.Hooks() & hook) != 0;
         if (!aListens && !bListens) continue;
         std::span<const ContactPoint> points;
         glm::vec3 impulse(0.0f), relative(0.0f);
@@ -183,27 +189,30 @@ void PhysicsWorld::DeliverReports() {
             impulse = pair.impulse;
             relative = pair.relativeVelocity;
         }
-        auto deliver = [&](Collider* self, Collider* other, std::span<const ContactPoint> seen, glm::vec3 j, glm::vec3 v) {
-            report.collider = other;
-            report.rigidbody = other->attachedRigidbody();
-            report.gameObject = report.rigidbody ? report.rigidbody->gameObject() : other->gameObject();
+        auto deliver = [&](const Side& self, const Side& other, std::span<const ContactPoint> seen, glm::vec3 j, glm::vec3 v) {
+            bool gathered = current();
+            report.collider = other.collider;
+            report.rigidbody = gathered ? other.body : other.collider->attachedRigidbody();
+            report.gameObject = report.rigidbody ? report.rigidbody->gameObject() : other.collider->gameObject();
             report.impulse = j;
             report.relativeVelocity = v;
             report.points = seen;
-            DeliverToSide(self, hook, [&](Component* c) {
+            auto call = [&](Component* c) {
                 switch (event) {
                     case Event::Enter: c->OnCollisionEnter(report); break;
                     case Event::Stay: c->OnCollisionStay(report); break;
                     case Event::Exit: c->OnCollisionExit(report); break;
                 }
-            });
+            };
+            if (gathered) DeliverToSide(self, current, hook, call);
+            else DeliverToSide(self.collider, hook, call);
         };
-        if (aListens) deliver(a, b, points, impulse, relative);
-        if (!bListens || !pair.a || !pair.b) continue;
+        if (aListens) deliver(pair.sideA, pair.sideB, points, impulse, relative);
+        if (!bListens || !(current() || (pair.a && pair.b))) continue;
         tracker.flipped.clear();
         for (const ContactPoint& p : points)
             tracker.flipped.push_back({p.point, -p.normal, p.separation, p.impulse, p.otherCollider, p.thisCollider});
-        deliver(b, a, tracker.flipped, -impulse, -relative);
+        deliver(pair.sideB, pair.sideA, tracker.flipped, -impulse, -relative);
     }
     if (anyEnded) tracker.Compact(steps);
 }

@@ -181,6 +181,7 @@ void PhysicsWorld::Register(Collider* collider) {
 
 void PhysicsWorld::Unregister(Collider* collider) {
     if (collider->physics != this) return;
+    ++colliderChanges;
     if (collider->dirty) EraseValue(dirtyColliders, collider);
     collider->dirty = false;
     RemoveOwned(collider);
@@ -199,6 +200,7 @@ void PhysicsWorld::Unregister(Collider* collider) {
 }
 
 void PhysicsWorld::MarkDirty(Collider* collider) {
+    ++colliderChanges;
     if (collider->dirty || collider->physics != this) return;
     collider->dirty = true;
     dirtyColliders.push_back(collider);
@@ -223,6 +225,7 @@ void PhysicsWorld::Register(RigidBody* body) {
 
 void PhysicsWorld::Unregister(RigidBody* body) {
     if (body->physics != this) return;
+    ++colliderChanges;
     DetachJointsOf(body);
     if (body->dirty) EraseValue(dirtyBodies, body);
     body->dirty = false;
@@ -252,12 +255,14 @@ void PhysicsWorld::Unregister(RigidBody* body) {
 
 void PhysicsWorld::Attach(Collider* collider, RigidBody* body) {
     if (collider->attached == body) return;
+    ++colliderChanges;
     if (collider->attached) --collider->attached->attachedColliders;
     if (body) ++body->attachedColliders;
     collider->attached = body;
 }
 
 void PhysicsWorld::MarkDirty(RigidBody* body) {
+    ++colliderChanges;
     if (body->dirty || body->physics != this) return;
     body->dirty = true;
     dirtyBodies.push_back(body);
