@@ -21,15 +21,14 @@ namespace {
 /// warm-start the solver).
 constexpr float kContactDistance = 0.01f;
 
+using Listeners = ContactTracker::Listeners;
 using Side = ContactTracker::Side;
 
-/// Calls `call` on the enabled components of `object` that may override `hook`; `hooks` holds at
-/// least the hooks they may take.
+/// Calls `call` on the enabled components of `object` from index `start` on that may override
+/// `hook`, while the object lives.
 template <class Call>
-void DeliverToObject(GameObject* object, unsigned hooks, unsigned hook, Call&& call) {
-    if (!(hooks & hook)) return;
-    Ref<GameObject> alive(object);
-    for (std::size_t i = 0; alive && i < object->Components().size(); ++i) {
+void DeliverFrom(GameObject* object, const Ref<GameObject>& alive, std::size_t start, unsigned hook, Call&& call) {
+    for (std::size_t i = start; alive && i < object->Components().size(); ++i) {
         Component* component = object->Components()[i].get();
         if (!component->MayOverride(hook) || component->IsMarkedForDestroy() || !component->isActiveAndEnabled()) continue;
         try {
@@ -40,21 +39,46 @@ void DeliverToObject(GameObject* object, unsigned hooks, unsigned hook, Call&& c
     }
 }
 
-/// The side's own object, then its body's object when that is another one. The body object's
-/// mask is taken as gathered only while `unchanged()` says the own object's reports changed
-/// nothing that could add to it.
+/// The same for one object of a side. While `unchanged()` says the side is as gathered, a lone
+/// listener is called without a look at the object; once a report has changed something, the walk
+/// goes on over the components as they are then.
 template <class Unchanged, class Call>
-void DeliverToSide(const Side& side, Unchanged&& unchanged, unsigned hook, Call&& call) {
-    Ref<GameObject> bodyAlive(side.bodyObject);
-    DeliverToObject(side.own, side.ownHooks, hook, call);
-    if (side.bodyObject && bodyAlive)
-        DeliverToObject(side.bodyObject, unchanged() ? side.bodyHooks : side.bodyObject->ComponentHooks(), hook, call);
+void DeliverToObject(Listeners& listeners, Unchanged&& unchanged, unsigned hook, Call&& call) {
+    bool current = unchanged();
+    if (!((current ? listeners.hooks : listeners.object->ComponentHooks()) & hook)) return;
+    std::size_t start = 0;
+    if (current && listeners.only && listeners.onlyFor == hook) {
+        // Gathered since the last change to the hierarchy: the object is alive, as active as it
+        // was, and none of its other components takes this report.
+        Component* component = listeners.only;
+        if (component->MayOverride(hook) && !component->IsMarkedForDestroy() && component->enabled() && listeners.active) {
+            try {
+                call(component);
+            } catch (const std::exception& e) {
+                Log::Exception(e, component);
+            }
+        }
+        if (unchanged()) return;
+        start = listeners.position + 1;
+    }
+    DeliverFrom(listeners.object, listeners.alive, start, hook, call);
+    // The first reports clear the hooks a type does not take: often one listener is left.
+    if (current && unchanged()) listeners = Listeners::Of(listeners.object, hook);
+}
+
+/// The side's own object, then its body's object when that is another one.
+template <class Unchanged, class Call>
+void DeliverToSide(Side& side, Unchanged&& unchanged, unsigned hook, Call&& call) {
+    DeliverToObject(side.own, unchanged, hook, call);
+    if (side.bodyObject.object && (unchanged() || side.bodyObject.alive))
+        DeliverToObject(side.bodyObject, unchanged, hook, call);
 }
 
 /// The same, gathering the side as it is now.
 template <class Call>
 void DeliverToSide(Collider* collider, unsigned hook, Call&& call) {
-    DeliverToSide(Side::Of(collider), [] { return false; }, hook, call);
+    Side side = Side::Of(collider);
+    DeliverToSide(side, [] { return false; }, hook, call);
 }
 
 }  // namespace
@@ -66,10 +90,14 @@ void PhysicsWorld::CollectReports() {
     auto IsCompound = [](const btCollisionObject* o) {
         return o->getUserIndex() == 1 && static_cast<const RigidBody*>(o->getUserPointer())->parts.size() > 1;
     };
-    auto velocityAt = [](const Collider* collider, const glm::vec3& point) {
-        const RigidBody* body = collider->isPart ? collider->attached : nullptr;
-        if (!body) return glm::vec3(0.0f);
+    // A body's object holds only its parts, and a collider's own object is never a part.
+    auto velocityAt = [](const btCollisionObject* o, const glm::vec3& point) {
+        if (o->getUserIndex() != 1) return glm::vec3(0.0f);
+        const auto* body = static_cast<const RigidBody*>(o->getUserPointer());
         return body->preStepVelocity + glm::cross(body->preStepAngularVelocity, point - body->preStepCenter);
+    };
+    auto keyOf = [](int first, int second) {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(first)) << 32) | static_cast<std::uint32_t>(second);
     };
     for (int i = 0, n = dispatcher->getNumManifolds(); i < n; ++i) {
         const btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(i);
@@ -82,8 +110,11 @@ void PhysicsWorld::CollectReports() {
         // Bullet leaves the manifolds of sleeping pairs untouched; their records stay as they
         // are (see the dormant rule in DeliverReports).
         if (!awake) continue;
-        // Single-collider objects name the same pair for every point: resolve it once.
-        bool perPoint = IsCompound(o0) || IsCompound(o1);
+        // Single-collider objects name the same pair for every point: resolve it once, by their
+        // ids alone when the pair is known already.
+        int id0 = o0->getUserIndex2(), id1 = o1->getUserIndex2();
+        bool sole = id0 != kNoSoleCollider && id1 != kNoSoleCollider;
+        bool perPoint = !sole && (IsCompound(o0) || IsCompound(o1));
         int index = -1;
         ContactTracker::Pair* pair = nullptr;
         bool swapped = false;
@@ -96,16 +127,22 @@ void PhysicsWorld::CollectReports() {
                         : point.getDistance() > kContactDistance && !(point.getAppliedImpulse() > 0.0f))
                 continue;
             if (index < 0 || perPoint) {
-                Collider* c0 = ColliderOf(o0, point.m_index0);
-                Collider* c1 = ColliderOf(o1, point.m_index1);
-                if (!c0 || !c1) continue;
-                if (trigger && !CollidersMayTouch(c0, c1)) continue;
-                swapped = c1->GetInstanceID() < c0->GetInstanceID();
-                a = swapped ? c1 : c0;
-                b = swapped ? c0 : c1;
-                std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a->GetInstanceID())) << 32) |
-                                    static_cast<std::uint32_t>(b->GetInstanceID());
-                index = tracker.FindOrAdd(key, a, b, trigger, steps);
+                int known = sole && !trigger ? tracker.Find(id1 < id0 ? keyOf(id1, id0) : keyOf(id0, id1)) : -1;
+                if (known >= 0) {
+                    index = known;
+                    swapped = id1 < id0;
+                    a = tracker.pairs[static_cast<std::size_t>(index)].knownA;
+                    b = tracker.pairs[static_cast<std::size_t>(index)].knownB;
+                } else {
+                    Collider* c0 = ColliderOf(o0, point.m_index0);
+                    Collider* c1 = ColliderOf(o1, point.m_index1);
+                    if (!c0 || !c1) continue;
+                    if (trigger && !CollidersMayTouch(c0, c1)) continue;
+                    swapped = c1->GetInstanceID() < c0->GetInstanceID();
+                    a = swapped ? c1 : c0;
+                    b = swapped ? c0 : c1;
+                    index = tracker.FindOrAdd(keyOf(a->GetInstanceID(), b->GetInstanceID()), a, b, trigger, steps);
+                }
                 pair = &tracker.Touch(index, steps);
                 pair->awake = pair->awake || awake;
             }
@@ -115,7 +152,8 @@ void PhysicsWorld::CollectReports() {
             glm::vec3 position = (ToGlm(point.getPositionWorldOnA()) + ToGlm(point.getPositionWorldOnB())) * 0.5f;
             pair->impulse += normal * point.getAppliedImpulse();
             if (!pair->hasVelocity) {
-                pair->relativeVelocity = velocityAt(b, position) - velocityAt(a, position);
+                pair->relativeVelocity = swapped ? velocityAt(o0, position) - velocityAt(o1, position)
+                                                 : velocityAt(o1, position) - velocityAt(o0, position);
                 pair->hasVelocity = true;
             }
             tracker.stepPoints.push_back({index, {position, normal, point.getDistance(), point.getAppliedImpulse(), a, b}});
@@ -189,7 +227,7 @@ void PhysicsWorld::DeliverReports() {
             impulse = pair.impulse;
             relative = pair.relativeVelocity;
         }
-        auto deliver = [&](const Side& self, const Side& other, std::span<const ContactPoint> seen, glm::vec3 j, glm::vec3 v) {
+        auto deliver = [&](Side& self, const Side& other, std::span<const ContactPoint> seen, glm::vec3 j, glm::vec3 v) {
             bool gathered = current();
             report.collider = other.collider;
             report.rigidbody = gathered ? other.body : other.collider->attachedRigidbody();

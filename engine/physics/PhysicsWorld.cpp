@@ -247,6 +247,7 @@ void PhysicsWorld::Unregister(RigidBody* body) {
                 MarkDirty(collider);
             }
     body->parts.clear();
+    SetSoleCollider(*body->native, nullptr);
     body->native->setCollisionShape(nullptr);
     body->ownShape.reset();
     body->physics = nullptr;
@@ -389,6 +390,7 @@ void PhysicsWorld::RebuildCollider(Collider* collider) {
         collider->ownObject.reset(NativePool<btCollisionObject>::Make());
         collider->ownObject->setUserPointer(collider);
         collider->ownObject->setUserIndex(kColliderTag);
+        SetSoleCollider(*collider->ownObject, collider);
     }
     btCollisionObject* object = collider->ownObject.get();
     object->setCollisionShape(collider->shape.get());
@@ -455,6 +457,7 @@ void PhysicsWorld::ReleaseParts(RigidBody* body) {
         if (part->physics == this && !part->IsMarkedForDestroy()) MarkDirty(part);
     }
     body->parts.clear();
+    SetSoleCollider(*body->native, nullptr);
 }
 
 BodyDescription PhysicsWorld::DescribeBody(const RigidBody* body) const {
@@ -511,6 +514,7 @@ void PhysicsWorld::StoreBuild(RigidBody* body, const BodyDescription& descriptio
         c->syncedStamp = c->transform()->changeStamp();
         body->parts.push_back(c);
     }
+    SetSoleCollider(*body->native, body->parts.size() == 1 ? body->parts.front() : nullptr);
     writeOrderStale = true;  // the write-back's list records whether some part sits elsewhere
     body->heldStatic = !body->kinematic && !description.simulated;
     body->ccdRadius = description.ccdRadius;
@@ -701,6 +705,10 @@ void PhysicsWorld::Simulate(float fixedDeltaTime) {
 }
 
 // --- filtering -------------------------------------------------------------------------------
+
+void PhysicsWorld::SetSoleCollider(btCollisionObject& object, const Collider* collider) {
+    object.setUserIndex2(collider ? collider->GetInstanceID() : kNoSoleCollider);
+}
 
 Collider* PhysicsWorld::ColliderOf(const btCollisionObject* object, int childIndex) const {
     if (object->getUserIndex() == kColliderTag) return static_cast<Collider*>(object->getUserPointer());

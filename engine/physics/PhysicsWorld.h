@@ -198,6 +198,10 @@ private:
     bool CollidersMayTouch(const Collider* a, const Collider* b) const;
     bool BodyMayTouch(const btCollisionObject* body, const btCollisionObject* other, int childIndex) const;
     Collider* ColliderOf(const btCollisionObject* object, int childIndex) const;
+    /// A collision object's second user index: the instance id of its only collider, or this when
+    /// it has none or several (a compound body). Reports name a pair by two of them.
+    static constexpr int kNoSoleCollider = -1;
+    static void SetSoleCollider(btCollisionObject& object, const Collider* collider);
     void FilterContactPoints();
 
     // Queries.
