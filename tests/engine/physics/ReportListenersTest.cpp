@@ -53,6 +53,28 @@ TEST_F(ReportListenersTest, AListenerAddedMidContactHearsTheNextStay) {
     }
 }
 
+/// On its tenth Stay, adds a recorder to its own object.
+class Recruiter final : public Component {
+public:
+    SideRecorder* recruit = nullptr;
+    int stays = 0;
+    void OnCollisionStay(const Collision&) override {
+        if (++stays == 10) recruit = gameObject()->AddComponent<SideRecorder>();
+    }
+};
+
+TEST_F(ReportListenersTest, AListenerAddedByAReportHearsThatReportToo) {
+    Ground();
+    GameObject* ball = DynamicSphere("Ball", {0.0f, 0.5f, 0.0f});
+    auto* recruiter = ball->AddComponent<Recruiter>();  // the ball's lone Stay listener after its first Stays
+    Step(20);
+    ASSERT_NE(recruiter->recruit, nullptr);
+    int heard = recruiter->stays - 9;  // the Stay that added it, and each one since
+    ASSERT_EQ(recruiter->recruit->reports.size(), static_cast<std::size_t>(heard))
+        << "the walk over the components reaches one added on the way";
+    EXPECT_EQ(recruiter->recruit->reports[0], "Stay Ground/-");
+}
+
 TEST_F(ReportListenersTest, ADisabledListenerHearsNothingAndHearsAgainOnceEnabled) {
     GameObject* ground = Ground();
     GameObject* ball = DynamicSphere("Ball", {0.0f, 0.5f, 0.0f});
