@@ -24,6 +24,12 @@ void GameObject::SetLayer(int value) {
     if (components.size() > 1) ++ownerWorld->layerChanges;
 }
 
+unsigned GameObject::ComponentHooks() const {
+    unsigned hooks = 0;
+    for (const auto& c : components) hooks |= c->hooks;
+    return hooks;
+}
+
 void GameObject::SetActive(bool value) {
     if (active == value) return;
     active = value;

@@ -44,6 +44,10 @@ public:
     Component* AddComponent(std::string_view typeName);
 
     const std::vector<std::unique_ptr<Component>>& Components() const { return components; }
+    /// The hooks some component here may still take (`Component::MayOverride`, all bits at once).
+    /// Bits only ever clear, so a mask read earlier claims at least what is true now, until a
+    /// component is added (which moves `World::HierarchyChangeCount`).
+    unsigned ComponentHooks() const;
 
     template <class T>
     T* GetComponent() const;

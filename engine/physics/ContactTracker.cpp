@@ -1,6 +1,8 @@
 #include "engine/physics/ContactTracker.h"
 
+#include "engine/core/GameObject.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/RigidBody.h"
 
 namespace Engine {
 
@@ -13,6 +15,34 @@ std::size_t Hash(std::uint64_t key) {
 }
 }  // namespace
 
+ContactTracker::Listeners ContactTracker::Listeners::Of(GameObject* object, unsigned hook) {
+    Listeners listeners;
+    listeners.object = object;
+    listeners.alive = Ref<GameObject>(object);
+    listeners.hooks = object->ComponentHooks();
+    listeners.active = object->activeInHierarchy();
+    if (!hook) return listeners;
+    int takers = 0;
+    const auto& components = object->Components();
+    for (std::size_t i = 0; i < components.size(); ++i)
+        if (components[i]->MayOverride(hook) && ++takers == 1) {
+            listeners.only = components[i].get();
+            listeners.position = static_cast<std::uint32_t>(i);
+        }
+    if (takers == 1) listeners.onlyFor = hook;
+    else listeners.only = nullptr;
+    return listeners;
+}
+
+ContactTracker::Side ContactTracker::Side::Of(Collider* collider) {
+    Side side;
+    side.collider = collider;
+    side.body = collider->attachedRigidbody();
+    side.own = Listeners::Of(collider->gameObject());
+    if (side.body && side.body->gameObject() != side.own.object) side.bodyObject = Listeners::Of(side.body->gameObject());
+    return side;
+}
+
 void ContactTracker::Rehash(std::size_t capacity) {
     table.assign(capacity, -1);
     std::size_t mask = capacity - 1;
@@ -21,6 +51,14 @@ void ContactTracker::Rehash(std::size_t capacity) {
         while (table[slot] >= 0) slot = (slot + 1) & mask;
         table[slot] = static_cast<int>(i);
     }
+}
+
+int ContactTracker::Find(std::uint64_t key) const {
+    if (table.empty()) return -1;
+    std::size_t mask = table.size() - 1;
+    for (std::size_t slot = Hash(key) & mask; table[slot] >= 0; slot = (slot + 1) & mask)
+        if (pairs[static_cast<std::size_t>(table[slot])].key == key) return table[slot];
+    return -1;
 }
 
 int ContactTracker::FindOrAdd(std::uint64_t key, Collider* a, Collider* b, bool trigger, int step) {
@@ -35,6 +73,8 @@ int ContactTracker::FindOrAdd(std::uint64_t key, Collider* a, Collider* b, bool 
     pair.key = key;
     pair.a = Ref<Collider>(a);
     pair.b = Ref<Collider>(b);
+    pair.knownA = a;
+    pair.knownB = b;
     pair.trigger = trigger;
     pair.firstStep = step;
     pair.seenStep = step;

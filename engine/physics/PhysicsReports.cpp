@@ -21,15 +21,14 @@ namespace {
 /// warm-start the solver).
 constexpr float kContactDistance = 0.01f;
 
-/// Calls `call` on the enabled components of `object` that may override `hook`.
+using Listeners = ContactTracker::Listeners;
+using Side = ContactTracker::Side;
+
+/// Calls `call` on the enabled components of `object` from index `start` on that may override
+/// `hook`, while the object lives.
 template <class Call>
-void DeliverToObject(GameObject* object, unsigned hook, Call&& call) {
-    const auto& components = object->Components();
-    bool any = false;
-    for (const auto& c : components) any = any || c->MayOverride(hook);
-    if (!any) return;
-    Ref<GameObject> alive(object);
-    for (std::size_t i = 0; alive && i < object->Components().size(); ++i) {
+void DeliverFrom(GameObject* object, const Ref<GameObject>& alive, std::size_t start, unsigned hook, Call&& call) {
+    for (std::size_t i = start; alive && i < object->Components().size(); ++i) {
         Component* component = object->Components()[i].get();
         if (!component->MayOverride(hook) || component->IsMarkedForDestroy() || !component->isActiveAndEnabled()) continue;
         try {
@@ -40,25 +39,46 @@ void DeliverToObject(GameObject* object, unsigned hook, Call&& call) {
     }
 }
 
-/// Whether any component of the collider's object or its body's object may take `hook`.
-bool SideListens(Collider* collider, unsigned hook) {
-    for (const auto& c : collider->gameObject()->Components())
-        if (c->MayOverride(hook)) return true;
-    if (RigidBody* body = collider->attachedRigidbody(); body && body->gameObject() != collider->gameObject())
-        for (const auto& c : body->gameObject()->Components())
-            if (c->MayOverride(hook)) return true;
-    return false;
+/// The same for one object of a side. While `unchanged()` says the side is as gathered, a lone
+/// listener is called without a look at the object; once a report has changed something, the walk
+/// goes on over the components as they are then.
+template <class Unchanged, class Call>
+void DeliverToObject(Listeners& listeners, Unchanged&& unchanged, unsigned hook, Call&& call) {
+    bool current = unchanged();
+    if (!((current ? listeners.hooks : listeners.object->ComponentHooks()) & hook)) return;
+    std::size_t start = 0;
+    if (current && listeners.only && listeners.onlyFor == hook) {
+        // Gathered since the last change to the hierarchy: the object is alive, as active as it
+        // was, and none of its other components takes this report.
+        Component* component = listeners.only;
+        if (component->MayOverride(hook) && !component->IsMarkedForDestroy() && component->enabled() && listeners.active) {
+            try {
+                call(component);
+            } catch (const std::exception& e) {
+                Log::Exception(e, component);
+            }
+        }
+        if (unchanged()) return;
+        start = listeners.position + 1;
+    }
+    DeliverFrom(listeners.object, listeners.alive, start, hook, call);
+    // The first reports clear the hooks a type does not take: often one listener is left.
+    if (current && unchanged()) listeners = Listeners::Of(listeners.object, hook);
 }
 
-/// The collider's object, then its body's object when that is another one.
+/// The side's own object, then its body's object when that is another one.
+template <class Unchanged, class Call>
+void DeliverToSide(Side& side, Unchanged&& unchanged, unsigned hook, Call&& call) {
+    DeliverToObject(side.own, unchanged, hook, call);
+    if (side.bodyObject.object && (unchanged() || side.bodyObject.alive))
+        DeliverToObject(side.bodyObject, unchanged, hook, call);
+}
+
+/// The same, gathering the side as it is now.
 template <class Call>
 void DeliverToSide(Collider* collider, unsigned hook, Call&& call) {
-    GameObject* own = collider->gameObject();
-    RigidBody* body = collider->attachedRigidbody();
-    GameObject* bodyObject = body && body->gameObject() != own ? body->gameObject() : nullptr;
-    Ref<GameObject> bodyAlive(bodyObject);
-    DeliverToObject(own, hook, call);
-    if (bodyObject && bodyAlive) DeliverToObject(bodyObject, hook, call);
+    Side side = Side::Of(collider);
+    DeliverToSide(side, [] { return false; }, hook, call);
 }
 
 }  // namespace
@@ -70,10 +90,14 @@ void PhysicsWorld::CollectReports() {
     auto IsCompound = [](const btCollisionObject* o) {
         return o->getUserIndex() == 1 && static_cast<const RigidBody*>(o->getUserPointer())->parts.size() > 1;
     };
-    auto velocityAt = [](const Collider* collider, const glm::vec3& point) {
-        const RigidBody* body = collider->isPart ? collider->attached : nullptr;
-        if (!body) return glm::vec3(0.0f);
+    // A body's object holds only its parts, and a collider's own object is never a part.
+    auto velocityAt = [](const btCollisionObject* o, const glm::vec3& point) {
+        if (o->getUserIndex() != 1) return glm::vec3(0.0f);
+        const auto* body = static_cast<const RigidBody*>(o->getUserPointer());
         return body->preStepVelocity + glm::cross(body->preStepAngularVelocity, point - body->preStepCenter);
+    };
+    auto keyOf = [](int first, int second) {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(first)) << 32) | static_cast<std::uint32_t>(second);
     };
     for (int i = 0, n = dispatcher->getNumManifolds(); i < n; ++i) {
         const btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(i);
@@ -86,8 +110,11 @@ void PhysicsWorld::CollectReports() {
         // Bullet leaves the manifolds of sleeping pairs untouched; their records stay as they
         // are (see the dormant rule in DeliverReports).
         if (!awake) continue;
-        // Single-collider objects name the same pair for every point: resolve it once.
-        bool perPoint = IsCompound(o0) || IsCompound(o1);
+        // Single-collider objects name the same pair for every point: resolve it once, by their
+        // ids alone when the pair is known already.
+        int id0 = o0->getUserIndex2(), id1 = o1->getUserIndex2();
+        bool sole = id0 != kNoSoleCollider && id1 != kNoSoleCollider;
+        bool perPoint = !sole && (IsCompound(o0) || IsCompound(o1));
         int index = -1;
         ContactTracker::Pair* pair = nullptr;
         bool swapped = false;
@@ -100,16 +127,22 @@ void PhysicsWorld::CollectReports() {
                         : point.getDistance() > kContactDistance && !(point.getAppliedImpulse() > 0.0f))
                 continue;
             if (index < 0 || perPoint) {
-                Collider* c0 = ColliderOf(o0, point.m_index0);
-                Collider* c1 = ColliderOf(o1, point.m_index1);
-                if (!c0 || !c1) continue;
-                if (trigger && !CollidersMayTouch(c0, c1)) continue;
-                swapped = c1->GetInstanceID() < c0->GetInstanceID();
-                a = swapped ? c1 : c0;
-                b = swapped ? c0 : c1;
-                std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a->GetInstanceID())) << 32) |
-                                    static_cast<std::uint32_t>(b->GetInstanceID());
-                index = tracker.FindOrAdd(key, a, b, trigger, steps);
+                int known = sole && !trigger ? tracker.Find(id1 < id0 ? keyOf(id1, id0) : keyOf(id0, id1)) : -1;
+                if (known >= 0) {
+                    index = known;
+                    swapped = id1 < id0;
+                    a = tracker.pairs[static_cast<std::size_t>(index)].knownA;
+                    b = tracker.pairs[static_cast<std::size_t>(index)].knownB;
+                } else {
+                    Collider* c0 = ColliderOf(o0, point.m_index0);
+                    Collider* c1 = ColliderOf(o1, point.m_index1);
+                    if (!c0 || !c1) continue;
+                    if (trigger && !CollidersMayTouch(c0, c1)) continue;
+                    swapped = c1->GetInstanceID() < c0->GetInstanceID();
+                    a = swapped ? c1 : c0;
+                    b = swapped ? c0 : c1;
+                    index = tracker.FindOrAdd(keyOf(a->GetInstanceID(), b->GetInstanceID()), a, b, trigger, steps);
+                }
                 pair = &tracker.Touch(index, steps);
                 pair->awake = pair->awake || awake;
             }
@@ -119,7 +152,8 @@ void PhysicsWorld::CollectReports() {
             glm::vec3 position = (ToGlm(point.getPositionWorldOnA()) + ToGlm(point.getPositionWorldOnB())) * 0.5f;
             pair->impulse += normal * point.getAppliedImpulse();
             if (!pair->hasVelocity) {
-                pair->relativeVelocity = velocityAt(b, position) - velocityAt(a, position);
+                pair->relativeVelocity = swapped ? velocityAt(o0, position) - velocityAt(o1, position)
+                                                 : velocityAt(o1, position) - velocityAt(o0, position);
                 pair->hasVelocity = true;
             }
             tracker.stepPoints.push_back({index, {position, normal, point.getDistance(), point.getAppliedImpulse(), a, b}});
@@ -146,8 +180,11 @@ void PhysicsWorld::DeliverReports() {
     bool anyEnded = false;
     for (std::size_t i = 0; i < tracker.pairs.size(); ++i) {
         ContactTracker::Pair& pair = tracker.pairs[i];
-        Collider* a = pair.a.get();
-        Collider* b = pair.b.get();
+        // Sides gathered since the last destroy are of colliders still alive.
+        auto current = [&] { return pair.sidesStamp == ReportStamp(); };
+        bool fresh = current();
+        Collider* a = fresh ? pair.sideA.collider : pair.a.get();
+        Collider* b = fresh ? pair.sideB.collider : pair.b.get();
         if (!a || !b) {
             anyEnded = true;
             continue;
@@ -173,7 +210,14 @@ void PhysicsWorld::DeliverReports() {
         unsigned hook = event == Event::Enter  ? Component::kCollisionEnterHook
                         : event == Event::Stay ? Component::kCollisionStayHook
                                                : Component::kCollisionExitHook;
-        bool aListens = SideListens(a, hook), bListens = SideListens(b, hook);
+        if (!current()) {
+            // Gathering may flush pending rebuilds; sides gathered across one are not kept.
+            std::uint64_t stamp = ReportStamp();
+            pair.sideA = Side::Of(a);
+            pair.sideB = Side::Of(b);
+            pair.sidesStamp = ReportStamp() == stamp ? stamp : ~std::uint64_t{0};
+        }
+        bool aListens = (pair.sideA.Hooks() & hook) != 0, bListens = (pair.sideB.Hooks() & hook) != 0;
         if (!aListens && !bListens) continue;
         std::span<const ContactPoint> points;
         glm::vec3 impulse(0.0f), relative(0.0f);
@@ -183,27 +227,30 @@ void PhysicsWorld::DeliverReports() {
             impulse = pair.impulse;
             relative = pair.relativeVelocity;
         }
-        auto deliver = [&](Collider* self, Collider* other, std::span<const ContactPoint> seen, glm::vec3 j, glm::vec3 v) {
-            report.collider = other;
-            report.rigidbody = other->attachedRigidbody();
-            report.gameObject = report.rigidbody ? report.rigidbody->gameObject() : other->gameObject();
+        auto deliver = [&](Side& self, const Side& other, std::span<const ContactPoint> seen, glm::vec3 j, glm::vec3 v) {
+            bool gathered = current();
+            report.collider = other.collider;
+            report.rigidbody = gathered ? other.body : other.collider->attachedRigidbody();
+            report.gameObject = report.rigidbody ? report.rigidbody->gameObject() : other.collider->gameObject();
             report.impulse = j;
             report.relativeVelocity = v;
             report.points = seen;
-            DeliverToSide(self, hook, [&](Component* c) {
+            auto call = [&](Component* c) {
                 switch (event) {
                     case Event::Enter: c->OnCollisionEnter(report); break;
                     case Event::Stay: c->OnCollisionStay(report); break;
                     case Event::Exit: c->OnCollisionExit(report); break;
                 }
-            });
+            };
+            if (gathered) DeliverToSide(self, current, hook, call);
+            else DeliverToSide(self.collider, hook, call);
         };
-        if (aListens) deliver(a, b, points, impulse, relative);
-        if (!bListens || !pair.a || !pair.b) continue;
+        if (aListens) deliver(pair.sideA, pair.sideB, points, impulse, relative);
+        if (!bListens || !(current() || (pair.a && pair.b))) continue;
         tracker.flipped.clear();
         for (const ContactPoint& p : points)
             tracker.flipped.push_back({p.point, -p.normal, p.separation, p.impulse, p.otherCollider, p.thisCollider});
-        deliver(b, a, tracker.flipped, -impulse, -relative);
+        deliver(pair.sideB, pair.sideA, tracker.flipped, -impulse, -relative);
     }
     if (anyEnded) tracker.Compact(steps);
 }

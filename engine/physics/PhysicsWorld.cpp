@@ -181,6 +181,7 @@ void PhysicsWorld::Register(Collider* collider) {
 
 void PhysicsWorld::Unregister(Collider* collider) {
     if (collider->physics != this) return;
+    ++colliderChanges;
     if (collider->dirty) EraseValue(dirtyColliders, collider);
     collider->dirty = false;
     RemoveOwned(collider);
@@ -199,6 +200,7 @@ void PhysicsWorld::Unregister(Collider* collider) {
 }
 
 void PhysicsWorld::MarkDirty(Collider* collider) {
+    ++colliderChanges;
     if (collider->dirty || collider->physics != this) return;
     collider->dirty = true;
     dirtyColliders.push_back(collider);
@@ -223,6 +225,7 @@ void PhysicsWorld::Register(RigidBody* body) {
 
 void PhysicsWorld::Unregister(RigidBody* body) {
     if (body->physics != this) return;
+    ++colliderChanges;
     DetachJointsOf(body);
     if (body->dirty) EraseValue(dirtyBodies, body);
     body->dirty = false;
@@ -244,6 +247,7 @@ void PhysicsWorld::Unregister(RigidBody* body) {
                 MarkDirty(collider);
             }
     body->parts.clear();
+    SetSoleCollider(*body->native, nullptr);
     body->native->setCollisionShape(nullptr);
     body->ownShape.reset();
     body->physics = nullptr;
@@ -252,12 +256,14 @@ void PhysicsWorld::Unregister(RigidBody* body) {
 
 void PhysicsWorld::Attach(Collider* collider, RigidBody* body) {
     if (collider->attached == body) return;
+    ++colliderChanges;
     if (collider->attached) --collider->attached->attachedColliders;
     if (body) ++body->attachedColliders;
     collider->attached = body;
 }
 
 void PhysicsWorld::MarkDirty(RigidBody* body) {
+    ++colliderChanges;
     if (body->dirty || body->physics != this) return;
     body->dirty = true;
     dirtyBodies.push_back(body);
@@ -384,6 +390,7 @@ void PhysicsWorld::RebuildCollider(Collider* collider) {
         collider->ownObject.reset(NativePool<btCollisionObject>::Make());
         collider->ownObject->setUserPointer(collider);
         collider->ownObject->setUserIndex(kColliderTag);
+        SetSoleCollider(*collider->ownObject, collider);
     }
     btCollisionObject* object = collider->ownObject.get();
     object->setCollisionShape(collider->shape.get());
@@ -451,6 +458,7 @@ void PhysicsWorld::ReleaseParts(RigidBody* body) {
         if (part->physics == this && !part->IsMarkedForDestroy()) MarkDirty(part);
     }
     body->parts.clear();
+    SetSoleCollider(*body->native, nullptr);
 }
 
 BodyDescription PhysicsWorld::DescribeBody(const RigidBody* body) const {
@@ -507,6 +515,7 @@ void PhysicsWorld::StoreBuild(RigidBody* body, const BodyDescription& descriptio
         c->syncedStamp = c->transform()->changeStamp();
         body->parts.push_back(c);
     }
+    SetSoleCollider(*body->native, body->parts.size() == 1 ? body->parts.front() : nullptr);
     writeOrderStale = true;  // the write-back's list records whether some part sits elsewhere
     body->heldStatic = !body->kinematic && !description.simulated;
     body->ccdRadius = description.ccdRadius;
@@ -700,6 +709,10 @@ void PhysicsWorld::Simulate(float fixedDeltaTime) {
 }
 
 // --- filtering -------------------------------------------------------------------------------
+
+void PhysicsWorld::SetSoleCollider(btCollisionObject& object, const Collider* collider) {
+    object.setUserIndex2(collider ? collider->GetInstanceID() : kNoSoleCollider);
+}
 
 Collider* PhysicsWorld::ColliderOf(const btCollisionObject* object, int childIndex) const {
     if (object->getUserIndex() == kColliderTag) return static_cast<Collider*>(object->getUserPointer());

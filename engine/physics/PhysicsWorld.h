@@ -214,6 +214,10 @@ private:
     bool CollidersMayTouch(const Collider* a, const Collider* b) const;
     bool BodyMayTouch(const btCollisionObject* body, const btCollisionObject* other, int childIndex) const;
     Collider* ColliderOf(const btCollisionObject* object, int childIndex) const;
+    /// A collision object's second user index: the instance id of its only collider, or this when
+    /// it has none or several (a compound body). Reports name a pair by two of them.
+    static constexpr int kNoSoleCollider = -1;
+    static void SetSoleCollider(btCollisionObject& object, const Collider* collider);
     void FilterContactPoints();
 
     // Queries.
@@ -230,6 +234,9 @@ private:
     /// Both colliders still in the world and asleep (or static): their contact is unchanged.
     bool Dormant(const Collider* a, const Collider* b) const;
     void DeliverReports();
+    /// Moves on whenever something may have changed which colliders are alive, what body they
+    /// report, or which components their objects carry (see `ContactTracker::Pair::sidesStamp`).
+    std::uint64_t ReportStamp() const { return scene.HierarchyChangeCount() + colliderChanges; }
 
     World& scene;  ///< the world whose objects this simulates
     PhysicsSettings config;
@@ -268,6 +275,9 @@ private:
     std::uint64_t pushedOwnedChanges = ~0ull;  ///< watched transform changes as of the last walk over `owned`
     std::uint64_t polledLayerChanges = ~0ull;
     std::uint64_t sortedParentChanges = ~0ull;
+    /// Counts the marks, registrations and attachments that can change a collider's body or its
+    /// place in this world.
+    std::uint64_t colliderChanges = 0;
     int steps = 0;
     float stepLength = 0.02f;
     bool bodiesNeedSort = false;
