@@ -177,7 +177,7 @@ private:
     void NoteHierarchyChange() { ++hierarchyChanges; }
 
     std::unordered_map<int, std::unique_ptr<GameObject>> objects;
-    std::vector<Transform*> roots;
+    Transform::ChildList roots;
     std::vector<Component*> components;  ///< creation order; destroyed ones become null
     /// Each slot's `Component::hooks` as of its last tick (0 for a freed slot): the per-frame hook
     /// walks skip components that tick nothing without touching them.
