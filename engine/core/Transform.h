@@ -95,6 +95,13 @@ public:
     /// Code that keeps a copy of this transform's pose elsewhere (a static collider's object in
     /// the physics world) watches it: every change of a watched transform also counts in
     /// `World::WatchedTransformChangeCount`, so one look tells whether any such copy went stale.
+    /// Asks the memory for what a pose write reads and marks, ahead of it: a walk over
+    /// scattered transforms (a crowd's write-back) waits on each otherwise.
+    void Prefetch() const {
+        __builtin_prefetch(&markedInPass);
+        __builtin_prefetch(&parentTransform);
+    }
+
     void AddWatcher() { ++watchers; }
     void RemoveWatcher() { --watchers; }
 

@@ -506,7 +506,7 @@ void PhysicsWorld::StoreBuild(RigidBody* body, const BodyDescription& descriptio
         c->syncedStamp = c->transform()->changeStamp();
         body->parts.push_back(c);
     }
-    writeOrderStale = true;  // the write-back's list records whether some part sits elsewhere
+    writeOrderStale = true;  // the write-back's list holds the parts that sit elsewhere
     body->heldStatic = !body->kinematic && !description.simulated;
     body->ccdRadius = description.ccdRadius;
     body->ownShape = std::move(shape.owned);
