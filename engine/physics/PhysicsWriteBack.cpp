@@ -50,8 +50,7 @@ void PhysicsWorld::WriteBack() {
             const WriteBackEntry& soon = writeOrder[i + kAhead];
             // The lines read below, not the objects' first ones.
             __builtin_prefetch(&soon.body->inWorld);
-            __builtin_prefetch(&soon.body->currentPosition);
-            __builtin_prefetch(&soon.body->principalPosition);
+            __builtin_prefetch(&soon.body->currentRotation);
             __builtin_prefetch(&soon.native->getWorldTransform());
             __builtin_prefetch(&soon.native->getLinearVelocity());
             soon.transform->Prefetch();
