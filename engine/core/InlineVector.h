@@ -71,16 +71,6 @@ public:
         return data() + at;
     }
 
-    void clear() {
-        if (OnHeap()) delete[] heap;
-        capacity = N;
-        count = 0;
-    }
-
-    void reserve(std::size_t wanted) {
-        if (wanted > capacity) Grow(wanted);
-    }
-
 private:
     void Grow(std::size_t wanted) {
         T* grown = new T[wanted];
