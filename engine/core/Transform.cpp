@@ -27,8 +27,9 @@ void Transform::MarkSubtreeDirty(World& in) {
     ++in.transformChanges;
     if (watchers > 0) ++in.watchedTransformChanges;
     worldDirty = true;
-    // Siblings are fetched together rather than each waiting on memory in turn.
-    for (Transform* child : children) __builtin_prefetch(child);
+    // Siblings are fetched together rather than each waiting on memory in turn (the line that
+    // marking reads, not the object's first).
+    for (Transform* child : children) __builtin_prefetch(&child->markedInPass);
     for (Transform* child : children) child->MarkSubtreeDirty(in);
 }
 
@@ -254,7 +255,7 @@ int Transform::GetSiblingIndex() const {
 
 void Transform::SetSiblingIndex(int index) {
     auto& list = parentTransform ? parentTransform->children : world()->roots;
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    if (auto it = std::find(list.begin(), list.end(), this); it != list.end()) list.erase(it);
     index = std::clamp(index, 0, static_cast<int>(list.size()));
     list.insert(list.begin() + index, this);
     world()->NoteHierarchyChange();

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
-#include <vector>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/core/InlineVector.h"
 
 namespace Engine {
 
@@ -16,8 +17,13 @@ namespace Engine {
 /// after any change above them.
 ///
 /// Axes: +X right, +Y up, +Z forward; rotations are unit quaternions, Euler angles in degrees.
-class Transform final : public Component {
+///
+/// Aligned to a cache line, so that what marking a change touches is one line of each object.
+class alignas(64) Transform final : public Component {
 public:
+    /// Children in order; most objects have four or fewer, kept inside the transform.
+    using ChildList = InlineVector<Transform*, 4>;
+
     Transform() = default;
 
     glm::vec3 localPosition() const { return localPos; }
@@ -71,7 +77,8 @@ public:
     void SetParent(Transform* newParent, bool worldPositionStays = true);
     int childCount() const { return static_cast<int>(children.size()); }
     Transform* GetChild(int index) const { return children.at(static_cast<std::size_t>(index)); }
-    const std::vector<Transform*>& Children() const { return children; }
+    /// Invalidated by any change of the children: copy it to reparent them while walking it.
+    std::span<Transform* const> Children() const { return children; }
     int GetSiblingIndex() const;
     void SetSiblingIndex(int index);
     void SetAsFirstSibling() { SetSiblingIndex(0); }
@@ -88,6 +95,13 @@ public:
     /// Code that keeps a copy of this transform's pose elsewhere (a static collider's object in
     /// the physics world) watches it: every change of a watched transform also counts in
     /// `World::WatchedTransformChangeCount`, so one look tells whether any such copy went stale.
+    /// Asks the memory for what a pose write reads and marks, ahead of it: a walk over
+    /// scattered transforms (a crowd's write-back) waits on each otherwise.
+    void Prefetch() const {
+        __builtin_prefetch(&markedInPass);
+        __builtin_prefetch(&parentTransform);
+    }
+
     void AddWatcher() { ++watchers; }
     void RemoveWatcher() { --watchers; }
 
@@ -100,12 +114,13 @@ private:
     void UpdateWorld() const;
     void RemoveFromParentList();
 
-    // What marking a change touches sits together, next to `hasChanged`: a moved parent marks
-    // every object below it, each a fetch from memory in a crowd.
-    std::vector<Transform*> children;
+    // What marking a change touches fills the line after the component's own (with `hasChanged`
+    // and the children's pointers): a moved parent marks every object below it, each a fetch from
+    // memory in a crowd, and that fetch is the only one.
+    mutable bool worldDirty = true;
+    ChildList children;
     unsigned stamp = 0;
     int watchers = 0;
-    mutable bool worldDirty = true;
     std::uint64_t markedInPass = 0;  ///< the world's marking pass that last marked this, 0 for none
     World* homeWorld = nullptr;      ///< set on creation; an object never changes worlds
 

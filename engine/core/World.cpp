@@ -97,6 +97,10 @@ void World::EnsureAwake(Component* component) {
 }
 
 void World::UpdateEnabledState(Component* component) {
+    // Every way of becoming active and enabled comes through here: the hook walks take the
+    // component again if they had set it aside.
+    if (component->worldSlot < components.size() && components[component->worldSlot] == component)
+        componentHooks[component->worldSlot] = component->hooks;
     // On its way out a component may still be disabled, never awoken or enabled.
     if (component->IsMarkedForDestroy()) {
         if (component->enableNotified) {
@@ -279,7 +283,12 @@ void World::CallHook(unsigned hook) {
     for (std::size_t i = 0; i < count; ++i) {
         if (!(componentHooks[i] & hook)) continue;
         Component* c = components[i];
-        if (!c || !(c->hooks & hook) || c->IsMarkedForDestroy() || !c->isActiveAndEnabled()) continue;
+        if (!c || !(c->hooks & hook) || c->IsMarkedForDestroy()) continue;
+        // Set aside until it is enabled and active again, so that the walks pass it untouched.
+        if (!c->isActiveAndEnabled()) {
+            componentHooks[i] = 0;
+            continue;
+        }
         // A freed component leaves a null slot behind (slots are only compacted after the frame).
         auto stillHere = [&] { return components[i] == c && !c->IsMarkedForDestroy() && c->isActiveAndEnabled(); };
         try {

@@ -177,10 +177,11 @@ private:
     void NoteHierarchyChange() { ++hierarchyChanges; }
 
     std::unordered_map<int, std::unique_ptr<GameObject>> objects;
-    std::vector<Transform*> roots;
+    Transform::ChildList roots;
     std::vector<Component*> components;  ///< creation order; destroyed ones become null
-    /// Each slot's `Component::hooks` as of its last tick (0 for a freed slot): the per-frame hook
-    /// walks skip components that tick nothing without touching them.
+    /// Each slot's `Component::hooks` as of its last tick (0 for a freed slot, and for one found
+    /// disabled or inactive until it is enabled and active again): the per-frame hook walks skip
+    /// components that tick nothing without touching them.
     std::vector<unsigned> componentHooks;
     std::size_t destroyedComponentSlots = 0;
     std::vector<PendingDestroy> pendingDestroys;  ///< a heap by `DueAfter`

@@ -516,7 +516,7 @@ void PhysicsWorld::StoreBuild(RigidBody* body, const BodyDescription& descriptio
         body->parts.push_back(c);
     }
     SetSoleCollider(*body->native, body->parts.size() == 1 ? body->parts.front() : nullptr);
-    writeOrderStale = true;  // the write-back's list records whether some part sits elsewhere
+    writeOrderStale = true;  // the write-back's list holds the parts that sit elsewhere
     body->heldStatic = !body->kinematic && !description.simulated;
     body->ccdRadius = description.ccdRadius;
     body->ownShape = std::move(shape.owned);

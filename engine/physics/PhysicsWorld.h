@@ -260,11 +260,17 @@ private:
         RigidBody* body;
         btRigidBody* native;
         Transform* transform;
-        bool partsElsewhere;  ///< some part sits on another transform than the body's
+        std::uint32_t firstPartElsewhere, partsElsewhere;  ///< its run in `writePartsElsewhere`
+    };
+    /// A part of a written body that sits on another transform than the body's.
+    struct PartElsewhere {
+        Collider* part;
+        Transform* transform;
     };
     /// `bodies` as the write-back reads them, in their order (parents before children); rebuilt
     /// when the bodies or their parts change.
     std::vector<WriteBackEntry> writeOrder;
+    std::vector<PartElsewhere> writePartsElsewhere;
     std::vector<Joint*> joints;         ///< registered
     std::vector<Collider*> dirtyColliders;
     std::vector<RigidBody*> dirtyBodies;

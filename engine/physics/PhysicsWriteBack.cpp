@@ -25,11 +25,14 @@ using namespace BulletMath;
 void PhysicsWorld::BuildWriteOrder() {
     writeOrder.clear();
     writeOrder.reserve(bodies.size());
+    writePartsElsewhere.clear();
     for (RigidBody* body : bodies) {
         Transform* t = body->transform();
-        bool partsElsewhere = false;
-        for (const Collider* part : body->parts) partsElsewhere = partsElsewhere || part->transform() != t;
-        writeOrder.push_back({body, body->native.get(), t, partsElsewhere});
+        const auto first = static_cast<std::uint32_t>(writePartsElsewhere.size());
+        for (Collider* part : body->parts)
+            if (Transform* pt = part->transform(); pt != t) writePartsElsewhere.push_back({part, pt});
+        writeOrder.push_back(
+            {body, body->native.get(), t, first, static_cast<std::uint32_t>(writePartsElsewhere.size()) - first});
     }
     writeOrderStale = false;
 }
@@ -46,9 +49,13 @@ void PhysicsWorld::WriteBack() {
     for (std::size_t i = 0; i < writeOrder.size(); ++i) {
         if (i + kAhead < writeOrder.size()) {
             const WriteBackEntry& soon = writeOrder[i + kAhead];
-            __builtin_prefetch(soon.body);
-            __builtin_prefetch(soon.native);
-            __builtin_prefetch(soon.transform);
+            // The lines read below, not the objects' first ones.
+            __builtin_prefetch(&soon.body->inWorld);
+            __builtin_prefetch(&soon.body->currentRotation);
+            __builtin_prefetch(&soon.body->steppedAt, 1);
+            __builtin_prefetch(&soon.native->getWorldTransform());
+            __builtin_prefetch(&soon.native->getLinearVelocity());
+            soon.transform->Prefetch();
         }
         const WriteBackEntry& entry = writeOrder[i];
         RigidBody* body = entry.body;
@@ -105,9 +112,12 @@ void PhysicsWorld::WriteBack() {
         t->SetPositionAndRotation(object.position, object.rotation);
         body->syncedStamp = t->changeStamp();
         // A part on the body's own transform is in sync with it: the sync compares the body's stamp.
-        if (entry.partsElsewhere)
-            for (Collider* part : body->parts)
-                if (Transform* pt = part->transform(); pt != t) part->syncedStamp = pt->changeStamp();
+        // The others' transforms are kept in the list: reaching them through their objects would
+        // cost two more fetches from memory per part.
+        for (std::uint32_t k = 0; k < entry.partsElsewhere; ++k) {
+            const PartElsewhere& other = writePartsElsewhere[entry.firstPartElsewhere + k];
+            other.part->syncedStamp = other.transform->changeStamp();
+        }
     }
 }
 

@@ -33,7 +33,7 @@ class PhysicsWorld;
 /// Bad input never reaches the simulation: a dynamic body with a mass of zero or less stays where
 /// it is (static) with a warning; NaN velocities, forces and poses are refused with a warning and
 /// leave the body unchanged.
-class RigidBody final : public Component {
+class alignas(64) RigidBody final : public Component {
 public:
     RigidBody();
     ~RigidBody() override;
@@ -110,13 +110,29 @@ private:
     void MarkDirty();
     bool RefuseNonFinite(const glm::vec3& value, const char* what) const;
 
+    // What the write-back reads of every body each step sits together at the front (two of the
+    // settings among it): in a crowd each line of it is a fetch from memory.
+    bool inWorld = false;
+    bool heldStatic = false;           ///< bad setup: kept out of the simulation
+    bool movedThisStep = false;        ///< kinematic move applied in the current step
+    bool kinematic = false;
+    RigidbodyInterpolation interpolationMode = RigidbodyInterpolation::None;
+    unsigned syncedStamp = ~0u;
+    glm::vec3 principalPosition{0.0f};           ///< body frame relative to the object frame
+    glm::quat principalRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 previousPosition{0.0f}, currentPosition{0.0f};  ///< object poses of the last two steps
+    glm::quat previousRotation{1.0f, 0.0f, 0.0f, 0.0f}, currentRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    /// `position()` and `rotation()` as the last write-back computed them from the native pose;
+    /// they stand while `steppedAt` equals `PhysicsWorld::nativePoseWrites`.
+    glm::vec3 steppedPosition{0.0f};
+    glm::quat steppedRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    std::uint64_t steppedAt = 0;
+
     // Settings, in declaration order.
     float bodyMass = 1.0f;
     float linearDrag = 0.0f;
     float angularDamping = 0.05f;
     bool gravityOn = true;
-    bool kinematic = false;
-    RigidbodyInterpolation interpolationMode = RigidbodyInterpolation::None;
     CollisionDetectionMode detectionMode = CollisionDetectionMode::Discrete;
     RigidbodyConstraints motionLocks = RigidbodyConstraints::None;
     float angularSpeedCap = 7.0f;
@@ -126,31 +142,18 @@ private:
     NativeBody native;
     std::unique_ptr<btCollisionShape> ownShape;  ///< compound or empty shape; single parts use the collider's
     std::vector<Collider*> parts;                ///< compound child index -> collider
-    glm::vec3 principalPosition{0.0f};           ///< body frame relative to the object frame
-    glm::quat principalRotation{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 moveTarget{0.0f};
     glm::quat rotateTarget{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 preStepVelocity{0.0f}, preStepAngularVelocity{0.0f}, preStepCenter{0.0f};
-    glm::vec3 previousPosition{0.0f}, currentPosition{0.0f};  ///< object poses of the last two steps
-    glm::quat previousRotation{1.0f, 0.0f, 0.0f, 0.0f}, currentRotation{1.0f, 0.0f, 0.0f, 0.0f};
     LayerMaskBits layerBits = 0;       ///< layers of its parts
     LayerMaskBits collidesWith = 0;    ///< layers at least one part collides with
     float ccdRadius = 0.0f;
-    unsigned syncedStamp = ~0u;
-    /// `position()` and `rotation()` as the last write-back computed them from the native pose;
-    /// they stand while `steppedAt` equals `PhysicsWorld::nativePoseWrites`.
-    glm::vec3 steppedPosition{0.0f};
-    glm::quat steppedRotation{1.0f, 0.0f, 0.0f, 0.0f};
-    std::uint64_t steppedAt = 0;
     int depth = -1;                    ///< in the hierarchy; -1 until the next sort computes it
     int attachedColliders = 0;         ///< colliders whose `attached` is this body
-    bool heldStatic = false;           ///< bad setup: kept out of the simulation
     bool uniformFilter = true;         ///< every part has the same layer and excluded layers
     bool hasMoveTarget = false;
     bool hasRotateTarget = false;
-    bool movedThisStep = false;        ///< kinematic move applied in the current step
     bool shownAsleep = false;          ///< extrapolated, asleep, and its transform shows where it rests
-    bool inWorld = false;
     bool dirty = false;
 };
 

@@ -79,13 +79,15 @@ void VoxelPart::CollapsePart(Engine::Transform* detachParent) {
     Engine::Transform* container = ResolveContainer();
     const glm::vec3 center = transform()->position();
     if (container) {
-        const std::vector<Engine::Transform*> voxels = container->Children();
+        const std::span<Engine::Transform* const> liveVoxels = container->Children();
+        const std::vector<Engine::Transform*> voxels(liveVoxels.begin(), liveVoxels.end());
         for (auto it = voxels.rbegin(); it != voxels.rend(); ++it) {
             auto* voxel = (*it)->gameObject()->GetComponent<VoxelDebris>();
             if (!voxel || !voxel->IsBroken()) MakeDynamic(*it, detachParent, center);
         }
         if (dropSiblingsOnCollapse) {
-            const std::vector<Engine::Transform*> siblings = transform()->Children();
+            const std::span<Engine::Transform* const> liveSiblings = transform()->Children();
+            const std::vector<Engine::Transform*> siblings(liveSiblings.begin(), liveSiblings.end());
             for (auto it = siblings.rbegin(); it != siblings.rend(); ++it)
                 if (*it != container) MakeDynamic(*it, detachParent, center);
         }

@@ -1,6 +1,7 @@
 // Component lifecycle: Awake, OnEnable, Start, the three ticks, OnDisable and OnDestroy, and hooks
 // that change the world while the world is iterating.
 
+#include <functional>
 #include <stdexcept>
 
 #include "CoreTestSupport.h"
@@ -196,6 +197,62 @@ TEST_F(LifecycleTest, CompactionKeepsEachSlotsHooksWithItsComponent) {
     Step(2);
     EXPECT_EQ(journal.Only("Update"), (Lines{"1:Update", "3:Update", "5:Update", "late:Update", "1:Update", "3:Update",
                                              "5:Update", "late:Update"}));
+}
+
+TEST_F(LifecycleTest, ComponentsSetAsideWhileOffTickAgainInCreationOrderOnceBackOn) {
+    // The walks pass a disabled or inactive component untouched after the first look; every way
+    // back on must bring it back into its own place in the order.
+    struct Case {
+        const char* name;
+        std::function<void(Probe*, GameObject* holder)> off, on;
+    };
+    const Case cases[] = {
+        {"SetEnabled", [](Probe* p, GameObject*) { p->SetEnabled(false); },
+         [](Probe* p, GameObject*) { p->SetEnabled(true); }},
+        {"its object's activity", [](Probe* p, GameObject*) { p->gameObject()->SetActive(false); },
+         [](Probe* p, GameObject*) { p->gameObject()->SetActive(true); }},
+        {"a parent's activity", [](Probe*, GameObject* holder) { holder->SetActive(false); },
+         [](Probe*, GameObject* holder) { holder->SetActive(true); }},
+        {"out from under an inactive parent",
+         [](Probe* p, GameObject* holder) {
+             p->gameObject()->transform()->SetParent(nullptr);
+             holder->SetActive(false);
+             p->gameObject()->transform()->SetParent(holder->transform());
+         },
+         [](Probe* p, GameObject*) { p->gameObject()->transform()->SetParent(nullptr); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject* holder = Make("holder");
+        Probe* first = AddProbe(Make("first"), journal, "first");
+        Probe* middle = AddProbe(Make("middle", holder), journal, "middle");
+        Probe* last = AddProbe(Make("last"), journal, "last");
+        Step(1);
+        c.off(middle, holder);
+        Step(2);
+        journal.Take();
+        Step(1);
+        EXPECT_EQ(journal.Only("FixedUpdate"), (Lines{"first:FixedUpdate", "last:FixedUpdate"}));
+        c.on(middle, holder);
+        journal.Take();
+        Step(1);
+        for (const char* hook : {"FixedUpdate", "Update", "LateUpdate"}) {
+            SCOPED_TRACE(hook);
+            Lines expected;
+            for (const char* label : {"first", "middle", "last"}) expected.push_back(std::string(label) + ":" + hook);
+            EXPECT_EQ(journal.Only(hook), expected);
+        }
+        // Switched back on by an earlier component's tick, it still ticks in the same walk.
+        middle->SetEnabled(false);
+        Step(1);
+        first->onFixedUpdate = [middle](Probe&) { middle->SetEnabled(true); };
+        journal.Take();
+        Step(1);
+        EXPECT_EQ(journal.Only("FixedUpdate"), (Lines{"first:FixedUpdate", "middle:FixedUpdate", "last:FixedUpdate"}));
+        first->onFixedUpdate = nullptr;
+        for (Probe* p : {first, middle, last}) world.DestroyImmediate(p->gameObject());
+        world.DestroyImmediate(holder);
+    }
 }
 
 TEST_F(LifecycleTest, DestroyDeliversOnDisableThenOnDestroy) {
