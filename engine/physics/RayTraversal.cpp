@@ -17,12 +17,7 @@ public:
         fromFrame.setOrigin(from);
         toFrame.setIdentity();
         toFrame.setOrigin(to);
-        btVector3 direction = (to - from).normalized();
-        for (int i = 0; i < 3; ++i) {
-            m_rayDirectionInverse[i] = direction[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / direction[i];
-            m_signs[i] = m_rayDirectionInverse[i] < btScalar(0);
-        }
-        m_lambda_max = direction.dot(to - from);
+        AimRay(*this, from, to);
     }
 
     bool process(const btBroadphaseProxy* proxy) override {
@@ -111,6 +106,16 @@ void WalkTree(const btDbvt& tree, std::span<RayWalk* const> walks, btAlignedObje
 }
 
 }  // namespace
+
+void AimRay(btBroadphaseRayCallback& callback, const btVector3& from, const btVector3& to) {
+    btVector3 direction = (to - from).normalized();
+    for (int i = 0; i < 3; ++i) {
+        callback.m_rayDirectionInverse[i] =
+            direction[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / direction[i];
+        callback.m_signs[i] = callback.m_rayDirectionInverse[i] < btScalar(0);
+    }
+    callback.m_lambda_max = direction.dot(to - from);
+}
 
 bool RayEntersBox(const btVector3& half, const btTransform& frame, const btVector3& from, const btVector3& to,
                   btScalar& fraction, btVector3& normal) {

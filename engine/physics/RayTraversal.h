@@ -31,6 +31,10 @@ inline constexpr std::size_t kMaxRayTests = 8;
 /// it, in the same order. Segments near each other share most of the walk.
 void RayTestWorld(btDbvtBroadphase& broadphase, std::span<const RayTest> tests);
 
+/// Points `callback` along the segment `from`–`to` as `btCollisionWorld::rayTest` does before its
+/// walk: the inverse direction, its signs and the length the node tests clip against.
+void AimRay(btBroadphaseRayCallback& callback, const btVector3& from, const btVector3& to);
+
 /// Where the segment `from`–`to` enters a box (half extents `half`, posed by `frame`): the
 /// fraction along it and the face's outward normal in world space. False when it misses the box
 /// or starts inside it.

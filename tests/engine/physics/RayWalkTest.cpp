@@ -33,14 +33,7 @@ struct OfferRecorder final : btCollisionWorld::RayResultCallback {
 /// Bullet's own walk, noting the objects in the order it hands them over.
 struct ProxyRecorder final : btBroadphaseRayCallback {
     std::vector<const void*> offered;
-    ProxyRecorder(const btVector3& from, const btVector3& to) {
-        btVector3 direction = (to - from).normalized();
-        for (int i = 0; i < 3; ++i) {
-            m_rayDirectionInverse[i] = direction[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / direction[i];
-            m_signs[i] = m_rayDirectionInverse[i] < btScalar(0);
-        }
-        m_lambda_max = direction.dot(to - from);
-    }
+    ProxyRecorder(const btVector3& from, const btVector3& to) { Engine::AimRay(*this, from, to); }
     bool process(const btBroadphaseProxy* proxy) override {
         offered.push_back(proxy->m_clientObject);
         return true;
