@@ -442,7 +442,7 @@ void PhysicsWorld::RebuildBody(RigidBody* body) {
     BodyDescription description = DescribeBody(body);
     BodyShape shape = BuildBodyShape(description);
     ConfigureNativeBody(*native, description, shape, config.gravity);
-    ++nativePoseWrites;
+    body->steppedAt = 0;
     StoreBuild(body, description, std::move(shape));
     if (!(description.simulated && wasSimulated)) velocity = spin = btVector3(0.0f, 0.0f, 0.0f);
     InsertBody(body, velocity, spin);
@@ -578,7 +578,7 @@ void PhysicsWorld::PushTransforms(bool applyTargets) {
                 btTransform frame = ToBt(object * principal);
                 native->setWorldTransform(frame);
                 native->setInterpolationWorldTransform(frame);
-                ++nativePoseWrites;
+                body->steppedAt = 0;
                 native->activate(true);
                 dynamics->updateSingleAabb(native);
                 body->previousPosition = body->currentPosition = object.position;
@@ -608,7 +608,7 @@ void PhysicsWorld::PushTransforms(bool applyTargets) {
                         body->hasRotateTarget ? body->rotateTarget : current.rotation};
             btTransform frame = ToBt(target * principal);
             native->setWorldTransform(frame);
-            ++nativePoseWrites;
+            body->steppedAt = 0;
             // A kinematic body keeps its old interpolation pose, so Bullet derives the velocity
             // that lets friction carry what rests on it; a dynamic one is placed outright.
             if (!body->kinematic) native->setInterpolationWorldTransform(frame);
@@ -690,7 +690,7 @@ void PhysicsWorld::Simulate(float fixedDeltaTime) {
         body->preStepCenter = ToGlm(native->getCenterOfMassPosition());
         DynamicsWorld::SetAngularSpeedCap(*body->native, body->maxAngularVelocity());
     }
-    ++nativePoseWrites;
+    ++poseEpoch;
     dynamics->stepSimulation(fixedDeltaTime, 0, fixedDeltaTime);
     ++steps;
     boundsStale = true;

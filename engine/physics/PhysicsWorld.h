@@ -290,9 +290,9 @@ private:
     bool writeOrderStale = true;
     bool flushing = false;
     bool targetsPending = false;       ///< a MovePosition / MoveRotation waits for the next step
-    /// Moves whenever a native body's pose may have changed (a step, a push from a transform, a
-    /// rebuild), in any world: the poses a write-back hands to its bodies stand until then.
-    static inline std::uint64_t nativePoseWrites = 1;
+    /// Moves before every step: the poses a write-back hands its bodies (`RigidBody::steppedAt`)
+    /// stand until the next step, or until that body's native pose is written.
+    std::uint64_t poseEpoch = 1;
     bool boundsStale = false;  ///< bodies moved in the last step; query bounds need refreshing
     bool queried = false;      ///< a query ran since the last step
 };

@@ -77,7 +77,7 @@ void PhysicsWorld::WriteBack() {
             btTransform kept = ToBt(Pose{body->currentPosition, body->currentRotation} * principal);
             native->setWorldTransform(kept);
             native->setInterpolationWorldTransform(kept);
-            ++nativePoseWrites;
+            body->steppedAt = 0;
             native->setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
             native->setAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
             continue;
@@ -88,7 +88,7 @@ void PhysicsWorld::WriteBack() {
         const glm::quat objectRotation = ObjectRotation(frameRotation, principal.rotation);
         body->steppedRotation = glm::normalize(objectRotation);
         body->steppedPosition = ToGlm(frame.getOrigin()) - objectRotation * principal.position;
-        body->steppedAt = nativePoseWrites;
+        body->steppedAt = poseEpoch;
         // Most bodies are one centred collider: their object frame is the centre-of-mass frame.
         bool centred = principal.position == glm::vec3(0.0f) && principal.rotation == glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
         // ToPose(frame); the object rotation is most often the frame's own, bit for bit.

@@ -126,7 +126,7 @@ glm::vec3 RigidBody::position() const {
     if (hasMoveTarget) return moveTarget;
     btRigidBody* body = Native();
     if (!body) return transform()->position();
-    if (steppedAt == PhysicsWorld::nativePoseWrites) return steppedPosition;
+    if (steppedAt == physics->poseEpoch) return steppedPosition;
     const btTransform& frame = body->getWorldTransform();
     glm::quat objectRotation = ObjectRotation(ToGlm(frame.getRotation()), principalRotation);
     return ToGlm(frame.getOrigin()) - objectRotation * principalPosition;
@@ -136,7 +136,7 @@ glm::quat RigidBody::rotation() const {
     if (hasRotateTarget) return rotateTarget;
     btRigidBody* body = Native();
     if (!body) return transform()->rotation();
-    if (steppedAt == PhysicsWorld::nativePoseWrites) return steppedRotation;
+    if (steppedAt == physics->poseEpoch) return steppedRotation;
     return glm::normalize(ObjectRotation(ToGlm(body->getWorldTransform().getRotation()), principalRotation));
 }
 

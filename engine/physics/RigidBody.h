@@ -123,7 +123,8 @@ private:
     glm::vec3 previousPosition{0.0f}, currentPosition{0.0f};  ///< object poses of the last two steps
     glm::quat previousRotation{1.0f, 0.0f, 0.0f, 0.0f}, currentRotation{1.0f, 0.0f, 0.0f, 0.0f};
     /// `position()` and `rotation()` as the last write-back computed them from the native pose;
-    /// they stand while `steppedAt` equals `PhysicsWorld::nativePoseWrites`.
+    /// they stand while `steppedAt` equals its world's `PhysicsWorld::poseEpoch` (0 once anything
+    /// else wrote the native pose).
     glm::vec3 steppedPosition{0.0f};
     glm::quat steppedRotation{1.0f, 0.0f, 0.0f, 0.0f};
     std::uint64_t steppedAt = 0;
