@@ -63,12 +63,10 @@ int ContactTracker::Find(std::uint64_t key) const {
 
 int ContactTracker::FindOrAdd(std::uint64_t key, Collider* a, Collider* b, bool trigger, int step) {
     if (table.size() < 2 * (pairs.size() + 1)) Rehash(std::max<std::size_t>(64, table.size() * 2));
+    if (int found = Find(key); found >= 0) return found;
     std::size_t mask = table.size() - 1;
     std::size_t slot = Hash(key) & mask;
-    while (table[slot] >= 0) {
-        if (pairs[static_cast<std::size_t>(table[slot])].key == key) return table[slot];
-        slot = (slot + 1) & mask;
-    }
+    while (table[slot] >= 0) slot = (slot + 1) & mask;
     Pair pair;
     pair.key = key;
     pair.a = Ref<Collider>(a);
