@@ -92,9 +92,6 @@ public:
     bool hasChanged = true;
     /// Bumped on every change of this transform or one above it (never cleared).
     unsigned changeStamp() const { return stamp; }
-    /// Code that keeps a copy of this transform's pose elsewhere (a static collider's object in
-    /// the physics world) watches it: every change of a watched transform also counts in
-    /// `World::WatchedTransformChangeCount`, so one look tells whether any such copy went stale.
     /// Asks the memory for what a pose write reads and marks, ahead of it: a walk over
     /// scattered transforms (a crowd's write-back) waits on each otherwise.
     void Prefetch() const {
@@ -102,6 +99,9 @@ public:
         __builtin_prefetch(&parentTransform);
     }
 
+    /// Code that keeps a copy of this transform's pose elsewhere (a static collider's object in
+    /// the physics world) watches it: every change of a watched transform also counts in
+    /// `World::WatchedTransformChangeCount`, so one look tells whether any such copy went stale.
     void AddWatcher() { ++watchers; }
     void RemoveWatcher() { --watchers; }
 
